@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Every block starts with this byte after its carrier tone.
+constexpr uint8_t kSyncByte = 0x2A;
+// The longest block a capture keeps.
+constexpr size_t kBlockBufferSize = 131072;
+
+struct BlockCapture {
+    // The captured block, sync byte first; zero after the captured bytes.
+    uint8_t block_buffer[kBlockBufferSize];
+    // One past the last captured byte.
+    uint8_t* block_end;
+};
+extern BlockCapture capture;
+
+// Empty buffer, nothing captured.
+void block_capture_reset();
+// Bytes captured by the last read_block, sync byte included.
+size_t captured_length();
+// Captures the next block: waits for carrier, passes it, finds the sync byte
+// and stores frames until carrier, a frame error, the end or a full buffer.
+void read_block();

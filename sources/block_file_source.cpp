@@ -1,0 +1,76 @@
+#include "sources/block_file_source.h"
+
+#include <new>
+
+#include "sources/stop_signal.h"
+
+bool BlockFileSource::open_file(const char* name, const char* failure_message)
+{
+    file = name ? std::fopen(name, "rb") : nullptr;
+    if (!file) {
+        if (failure_message)
+            error_message = failure_message;
+        return false;
+    }
+    return true;
+}
+
+bool BlockFileSource::allocate(uint8_t*& extra, int32_t extra_bytes)
+{
+    samples = new (std::nothrow) uint8_t[kBlockSamples];
+    extra_buffer = extra_bytes > 0 ? new (std::nothrow) uint8_t[extra_bytes] : nullptr;
+    extra = extra_buffer;
+    if (samples && (extra_bytes == 0 || extra_buffer))
+        return true;
+    close();
+    error_message = "not enough memory for the sample buffers";
+    return false;
+}
+
+void BlockFileSource::start()
+{
+    eof_seen = false;
+    refill();
+}
+
+void BlockFileSource::refill()
+{
+    if (eof_seen) {
+        read_pos = -1;
+        return;
+    }
+    read_pos = 0;
+    sample_count = read_samples();
+    // A short block, whether the end of the file or a failed read, is the last.
+    if (sample_count < kBlockSamples)
+        eof_seen = true;
+    if (sample_count == 0)
+        read_pos = -1;
+}
+
+int8_t BlockFileSource::next_sample()
+{
+    if (at_end())
+        return -1;
+    const uint8_t sample = samples[read_pos++];
+    if (read_pos == sample_count)
+        refill();
+    return static_cast<int8_t>(sample);
+}
+
+bool BlockFileSource::at_end()
+{
+    return (eof_seen && read_pos == -1) || stop_requested();
+}
+
+bool BlockFileSource::close()
+{
+    delete[] extra_buffer;
+    extra_buffer = nullptr;
+    delete[] samples;
+    samples = nullptr;
+    if (file)
+        std::fclose(file);
+    file = nullptr;
+    return true;
+}

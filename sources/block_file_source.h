@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "sources/sound_source.h"
+
+// A file source that reads its samples in blocks of kBlockSamples, one read
+// request a block, and hands them out one at a time. The next block is read
+// as soon as the last sample of a block is taken, so at_end turns true right
+// after the file's last sample.
+class BlockFileSource : public SoundSource {
+public:
+    static constexpr int32_t kBlockSamples = 65536;
+
+    // The next signed sample; -1 once the stream has ended.
+    int8_t next_sample() final;
+    // True once the last sample has been handed out, or a stop was asked for.
+    bool at_end() final;
+    // Frees the buffers and closes the file; always true.
+    bool close() override;
+
+    FILE* file = nullptr;
+    uint8_t* samples = nullptr;  // the current block, signed
+    int32_t read_pos = 0;        // next sample to hand out; -1 once ended
+    int32_t sample_count = 0;    // samples in the current block
+    bool eof_seen = false;       // the last block was the file's last
+
+protected:
+    ~BlockFileSource() = default;
+    // Reads the next block into samples (signed); returns how many samples it holds.
+    virtual int32_t read_samples() = 0;
+    // Opens name, or sets the message and returns false.
+    bool open_file(const char* name, const char* failure_message);
+    // Allocates samples plus extra_bytes for the subclass; false, all released, when memory is short.
+    bool allocate(uint8_t*& extra, int32_t extra_bytes);
+    // Starts reading: the first block comes in at once.
+    void start();
+
+private:
+    void refill();
+    uint8_t* extra_buffer = nullptr;
+};

@@ -1,0 +1,45 @@
+#include "sources/memory_source.h"
+
+#include "sources/stop_signal.h"
+
+void MemorySource::set_samples(const int8_t* samples, size_t n, int32_t rate)
+{
+    data = samples;
+    count = n;
+    pos = 0;
+    samples_read = 0;
+    sample_rate = rate;
+    fail_open = false;
+    failure_message = nullptr;
+}
+
+void MemorySource::set_failure(const char* message)
+{
+    fail_open = true;
+    failure_message = message;
+}
+
+bool MemorySource::open(const char*)
+{
+    pos = 0;
+    samples_read = 0;
+    if (fail_open) {
+        if (failure_message)
+            error_message = failure_message;
+        return false;
+    }
+    return true;
+}
+
+int8_t MemorySource::next_sample()
+{
+    ++samples_read;
+    if (pos >= count)
+        return -1;
+    return data[pos++];
+}
+
+bool MemorySource::at_end()
+{
+    return pos >= count || stop_requested();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// A stop asked for from outside the decoder (Ctrl+C, SIGTERM). Every source's
+// at_end reports it, so a run ends the way a stop key ends a capture: the
+// conversion finishes its loop and the image is closed whole.
+
+// Installs the handlers for the interrupt and terminate requests.
+void install_stop_handlers();
+// True once a stop has been asked for; cheap enough to test per sample.
+bool stop_requested();
+// Asks for a stop, as the handlers do (tests use it directly).
+void request_stop();
+// Forgets an earlier stop request (tests start clean with it).
+void stop_signal_reset();

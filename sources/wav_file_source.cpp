@@ -1,0 +1,159 @@
+#include "sources/wav_file_source.h"
+
+#include <cstring>
+
+#include "sources/file_io.h"
+
+namespace {
+constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};
+constexpr char kWaveId[4] = {'W', 'A', 'V', 'E'};
+constexpr char kFormatId[4] = {'f', 'm', 't', ' '};
+constexpr char kDataId[4] = {'d', 'a', 't', 'a'};
+constexpr int kRiffHeaderSize = 12;
+constexpr uint16_t kFormatPcm = 1;
+// The fields read from a format chunk: tag, channels, rate, 6 skipped, bits.
+constexpr uint32_t kFormatFieldsSize = 16;
+constexpr uint32_t kSkippedFormatBytes = 6;
+
+constexpr const char* kNotWav = "doesn't appear to be a valid wav file";
+constexpr const char* kBadFormat = "wav file uses unsupported data format";
+constexpr const char* kBadChannels = "wav file neither stereo nor mono";
+constexpr const char* kBadBits = "wav file neither 8 nor 16 bit";
+constexpr const char* kShortFormat = "wav file format chunk is incomplete";
+constexpr const char* kNoFormat = "wav file has no format chunk";
+constexpr const char* kNoData = "wav file has no data chunk";
+
+uint32_t little_endian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// Reads a little-endian field of 2 or 4 bytes; false when the file ends first.
+bool read_field(FILE* file, int bytes, uint32_t& value)
+{
+    uint8_t raw[4];
+    if (std::fread(raw, 1, bytes, file) != static_cast<size_t>(bytes))
+        return false;
+    value = little_endian(raw, bytes);
+    return true;
+}
+
+struct Format {
+    bool seen = false;
+    bool stereo = false;
+    bool sixteen_bit = false;
+};
+
+// Reads the 16 bytes of format fields, testing each as it comes; returns the
+// refusal, or null. The rate is stored as soon as it is read.
+const char* read_format(FILE* file, uint32_t size, Format& format, int32_t& sample_rate)
+{
+    if (size < kFormatFieldsSize)
+        return kShortFormat;
+    uint32_t tag = 0, channels = 0, rate = 0, bits = 0;
+    uint8_t skipped[kSkippedFormatBytes];
+    if (!read_field(file, 2, tag))
+        return kShortFormat;
+    if (tag != kFormatPcm)
+        return kBadFormat;
+    if (!read_field(file, 2, channels))
+        return kShortFormat;
+    if (channels != 1 && channels != 2)
+        return kBadChannels;
+    if (!read_field(file, 4, rate))
+        return kShortFormat;
+    sample_rate = static_cast<int32_t>(rate);
+    if (std::fread(skipped, 1, sizeof skipped, file) != sizeof skipped || !read_field(file, 2, bits))
+        return kShortFormat;
+    if (bits != 8 && bits != 16)
+        return kBadBits;
+    format.seen = true;
+    format.stereo = channels == 2;
+    format.sixteen_bit = bits == 16;
+    return nullptr;
+}
+}  // namespace
+
+const char* WavFileSource::walk_chunks(int64_t& data_start)
+{
+    uint8_t header[kRiffHeaderSize];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header ||
+        std::memcmp(header, kRiffId, 4) != 0 || std::memcmp(header + 8, kWaveId, 4) != 0)
+        return kNotWav;
+
+    Format format;
+    data_start = -1;
+    // Every step moves forward by at least the 8-byte chunk header, so the
+    // walk ends at the end of the file whatever the sizes say.
+    for (;;) {
+        uint8_t chunk[8];
+        if (std::feof(file) || std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk)
+            break;
+        const uint32_t size = little_endian(chunk + 4, 4);
+        uint64_t rest = size;
+        if (std::memcmp(chunk, kFormatId, 4) == 0) {
+            if (const char* refusal = read_format(file, size, format, sample_rate))
+                return refusal;
+            rest -= kFormatFieldsSize;
+        } else if (std::memcmp(chunk, kDataId, 4) == 0) {
+            data_start = file_tell(file);
+        }
+        if (!file_skip(file, rest))
+            break;
+    }
+
+    if (!format.seen)
+        return kNoFormat;
+    if (data_start < 0)
+        return kNoData;
+    is_unsigned = !format.sixteen_bit;
+    frame_stride = (format.stereo ? 2 : 1) * (format.sixteen_bit ? 2 : 1);
+    // Little-endian 16-bit samples: the high byte, which is the signed 8-bit value, comes second.
+    byte_offset = format.sixteen_bit ? 1 : 0;
+    return nullptr;
+}
+
+bool WavFileSource::open(const char* name)
+{
+    // A file that cannot be opened sets no message: the driver says "Undetermined error".
+    if (!open_file(name, nullptr))
+        return false;
+    int64_t data_start = -1;
+    if (const char* refusal = walk_chunks(data_start)) {
+        close();
+        error_message = refusal;
+        return false;
+    }
+    if (!allocate(frame_buffer, frame_stride * kBlockSamples)) {
+        frame_buffer = nullptr;
+        return false;
+    }
+    if (!file_seek_to(file, data_start)) {
+        close();
+        error_message = kNotWav;
+        return false;
+    }
+    start();
+    return true;
+}
+
+int32_t WavFileSource::read_samples()
+{
+    const size_t bytes = std::fread(frame_buffer, 1, static_cast<size_t>(frame_stride) * kBlockSamples, file);
+    const auto frames = static_cast<int32_t>(bytes / frame_stride);  // a partial last frame is dropped
+    const uint8_t* from = frame_buffer + byte_offset;
+    for (int32_t i = 0; i < frames; ++i)
+        samples[i] = from[static_cast<size_t>(i) * frame_stride];
+    if (is_unsigned)
+        unsigned_to_signed(samples, frames);
+    return frames;
+}
+
+bool WavFileSource::close()
+{
+    frame_buffer = nullptr;  // owned by the base, which frees it
+    return BlockFileSource::close();
+}

@@ -1,0 +1,168 @@
+#include "tape/converter.h"
+
+#include <cstring>
+
+#include "decoder/block_reader.h"
+#include "sources/sound_source.h"
+#include "tape/tape_block.h"
+#include "uef/uef_file.h"
+
+ConverterState converter;
+
+namespace {
+constexpr char kNoFileName[] = "(new file)";
+
+void set_payload(uint16_t value)
+{
+    converter.chunk_payload[0] = static_cast<uint8_t>(value);
+    converter.chunk_payload[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void reset_loop_state()
+{
+    converter.expecting_new_file = true;
+    converter.first_file_pending = true;
+    converter.expected_name = kNoFileName;
+    converter.block_written = false;
+    converter.last_block_number = -1;
+    set_payload(kNoCarrierWritten);
+}
+
+void write_chunk(uint16_t id, uint32_t length, const void* data)
+{
+    if (converter.image)
+        converter.image->write_chunk(id, length, data);
+}
+
+void write_carrier(uint16_t cycles)
+{
+    set_payload(cycles);
+    write_chunk(kChunkCarrier, sizeof converter.chunk_payload, converter.chunk_payload);
+}
+
+void write_gap()
+{
+    write_chunk(kChunkGap, sizeof converter.chunk_payload, converter.chunk_payload);
+}
+
+void write_leadin()
+{
+    if (converter.leadin_style == kLeadinLong) {
+        write_carrier(kLongLeadinCycles);
+        return;
+    }
+    // Any style but long gets the dummy byte, as the command line only ever sets 0 or 1.
+    write_carrier(kShortLeadinCycles);
+    write_chunk(kChunkData, 1, &kDummyByte);
+    write_carrier(kShortLeadinCycles);
+}
+
+int32_t read_block_number(size_t name_end)
+{
+    const uint8_t* at = capture.block_buffer + name_end + kBlockNumberAt;
+    return at[0] | at[1] << 8;
+}
+
+void handle_good_block(size_t name_length)
+{
+    FILE* out = converter.out;
+    const char* name = reinterpret_cast<const char*>(capture.block_buffer + 1);
+    const size_t name_end = 1 + name_length;
+    const int32_t number = read_block_number(name_end);
+
+    std::fputs("Found : ", out);
+    print_tape_name(name);
+    std::fprintf(out, " %02x\t", static_cast<unsigned>(number));
+
+    converter.block_written = false;
+    if (converter.expecting_new_file && number == 0) {
+        if (converter.first_file_pending) {
+            converter.first_file_pending = false;
+        } else {
+            write_carrier(kTrailerCycles);
+            write_gap();
+        }
+        write_leadin();
+        converter.expecting_new_file = false;
+        converter.block_written = true;
+    } else if (converter.expected_name == name && number == converter.last_block_number + 1) {
+        write_carrier(kInterBlockCycles);
+        converter.block_written = true;
+    }
+
+    if (converter.block_written) {
+        write_chunk(kChunkData, static_cast<uint32_t>(captured_length()), capture.block_buffer);
+        converter.expected_name = name;
+        converter.last_block_number = number;
+        if (capture.block_buffer[name_end + kBlockFlagAt] & kFlagLastBlock) {
+            converter.expecting_new_file = true;
+            std::fputs("Loaded\n", out);
+        } else {
+            std::fputs("Loading", out);
+        }
+        return;
+    }
+
+    std::fputs("Expecting ", out);
+    if (converter.expecting_new_file)
+        std::fputs(kNoFileName, out);
+    else
+        print_tape_name(converter.expected_name.c_str());
+    std::fprintf(out, " %02x", static_cast<unsigned>(converter.last_block_number + 1));
+}
+
+void handle_bad_block(size_t name_length)
+{
+    FILE* out = converter.out;
+    const size_t length = captured_length();
+    // Only what was captured is shown: the name once its zero byte came, the number once both its bytes did.
+    if (name_length + 2 < length)
+        std::fprintf(out, "%s ", reinterpret_cast<const char*>(capture.block_buffer + 1));
+    if (name_length + 12 < length)
+        std::fprintf(out, "%02x ", static_cast<unsigned>(read_block_number(1 + name_length)));
+    std::fputs("Data?", out);
+    if (converter.block_written) {
+        std::fputs(converter.beep_text, out);
+        converter.block_written = false;
+    }
+}
+}  // namespace
+
+void converter_reset()
+{
+    converter.leadin_style = kLeadinWithDummyByte;
+    converter.beep_text = "";
+    converter.out = stdout;
+    converter.image = nullptr;
+    reset_loop_state();
+}
+
+void print_tape_name(const char* name)
+{
+    std::string shown(name);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte > 126)
+            c = '?';
+    }
+    std::fprintf(converter.out, "%10s", shown.c_str());
+}
+
+void convert_tape()
+{
+    reset_loop_state();
+    SoundSource* source = current_source;
+    while (!source->at_end()) {
+        read_block();
+        const size_t name_length = block_name_length();
+        if (!block_is_bad())
+            handle_good_block(name_length);
+        else
+            handle_bad_block(name_length);
+        std::fputc('\n', converter.out);
+        // Someone watching a capture, even through a pipe, sees each block as it comes.
+        std::fflush(converter.out);
+    }
+    write_chunk(kChunkCarrier, sizeof converter.chunk_payload, converter.chunk_payload);
+    write_gap();
+}
