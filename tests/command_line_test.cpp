@@ -1,2 +1,184 @@
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { EXPECT_TRUE(true); }
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "decoder/cycles.h"
+#include "decoder/frames.h"
+#include "driver/command_line.h"
+#include "driver/startup_objects.h"
+#include "tape/converter.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// The help, byte for byte.
+const std::string kHelp =
+    "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
+    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n"
+    "Converts sound files or soundcard input to UEF tape images.\n"
+    "Windows sound hardware will be used\n"
+    "\n"
+    "\t-h brings this message\n"
+    "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
+    "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
+    "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
+    "\t-l sets frequency measure method - s for sign, p for peak\n"
+    "\t-b if this switch is set, a beep occurs on errors\n"
+    "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+    "\n"
+    "\taccepts '/' in place of '-'\n"
+    "\tworks with or without spaces between options and parameters\n"
+    "\twav and raw sound files are supported - voc to be soon\n"
+    "\tif no input name is supplied, the soundcard is used\n";
+
+enum class Src { Raw, Wav, Voc, Card };
+
+// What one command line must leave behind. Unset fields take the defaults.
+struct Expect {
+    int status = kRun;
+    const char* input = nullptr;
+    const char* output = "x.uef";
+    Src source = Src::Card;
+    int32_t rate = 22050;
+    bool is_signed = false;
+    int32_t mode = kCalibrateByFrequency;
+    int32_t bit_period = 0;
+    bool sign_measurer = false;
+    const char* beep = "";
+    int32_t leadin = kLeadinWithDummyByte;
+};
+
+struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    Expect expect;
+};
+
+Expect with(Expect e) { return e; }
+
+const Case kCases[] = {
+    {"no words: plain help", {}, with({.status = kShowHelp, .output = nullptr})},
+    {"only an output: the sound card", {"-o", "x.uef"}, {}},
+    {"unknown letter with -o: invalid", {"-z", "-o", "x.uef"}, with({.status = kInvalidOption})},
+    {"unknown letter without -o: plain help", {"-z"}, with({.status = kShowHelp, .output = nullptr})},
+    {"fault then -h: help wins", {"-o", "x.uef", "-z", "-h"}, with({.status = kShowHelp})},
+    {"-h then fault: fault wins", {"-o", "x.uef", "-h", "-z"}, with({.status = kInvalidOption})},
+    {"a word without - or /", {"-o", "x.uef", "tape.raw"}, with({.status = kInvalidOption})},
+    {"an empty word", {"-o", "x.uef", ""}, with({.status = kInvalidOption})},
+    {"a lone dash", {"-o", "x.uef", "-"}, with({.status = kInvalidOption})},
+    {"a lone slash", {"-o", "x.uef", "/"}, with({.status = kInvalidOption})},
+    {"-o last: no output, plain help", {"-o"}, with({.status = kShowHelp, .output = nullptr})},
+    {"-i last after -o: invalid", {"-o", "x.uef", "-i"}, with({.status = kInvalidOption})},
+    {"slash, capital and attached name", {"/Ox.uef"}, {}},
+    {"-o consumes a word that looks like an option", {"-o", "-i"}, with({.output = "-i"})},
+    {"-f hexadecimal", {"-o", "x.uef", "-f", "0x5622"}, with({.rate = 22050})},
+    {"-f capital X and attached", {"-o", "x.uef", "-f0X5622"}, with({.rate = 22050})},
+    {"-f decimal", {"-o", "x.uef", "-f", "44100"}, with({.rate = 44100})},
+    {"-f octal", {"-o", "x.uef", "-f", "010"}, with({.rate = 8})},
+    {"-f leading space and sign", {"-o", "x.uef", "-f", " -5"}, with({.rate = -5})},
+    {"-f empty argument reads as 0", {"-o", "x.uef", "-f", ""}, with({.rate = 0})},
+    {"-f trailing letters: fault", {"-o", "x.uef", "-f", "22050hz"}, with({.status = kInvalidOption})},
+    {"-f trailing space: fault", {"-o", "x.uef", "-f", "22050 "}, with({.status = kInvalidOption})},
+    {"-f beyond 32 bits: fault", {"-o", "x.uef", "-f", "4294967296"}, with({.status = kInvalidOption})},
+    {"-s value", {"-o", "x.uef", "-s", "18"}, with({.mode = kCalibrateSupplied, .bit_period = 18})},
+    {"-s attached value", {"-o", "x.uef", "-s37"}, with({.mode = kCalibrateSupplied, .bit_period = 37})},
+    {"-s other letter: value 0", {"-o", "x.uef", "-s", "x18"}, with({.mode = kCalibrateSupplied})},
+    {"-s digits then letters", {"-o", "x.uef", "-s", "12ab"}, with({.mode = kCalibrateSupplied, .bit_period = 12})},
+    {"-s negative", {"-o", "x.uef", "-s", " -7"}, with({.mode = kCalibrateSupplied, .bit_period = -7})},
+    {"-s too large stops at the largest", {"-o", "x.uef", "-s", "99999999999"},
+     with({.mode = kCalibrateSupplied, .bit_period = INT32_MAX})},
+    {"-s by frequency, any word starting with F", {"-o", "x.uef", "-s", "Fast"}, {}},
+    {"-s by sample", {"-o", "x.uef", "-sT"}, with({.mode = kCalibrateBySample})},
+    {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
+    {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
+    {"-e unknown: no change, no fault", {"-o", "x.uef", "-el", "-e", "q"}, with({.leadin = kLeadinLong})},
+    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.sign_measurer = true})},
+    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.sign_measurer = true})},
+    {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
+    {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
+    {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
+    {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
+    {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
+    {"extension WAV is raw", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Raw})},
+    {"extension voc", {"-o", "x.uef", "-i", "t.voc"}, with({.input = "t.voc", .source = Src::Voc})},
+    {"no extension", {"-o", "x.uef", "-i", "tape"}, with({.input = "tape", .source = Src::Raw})},
+    {"name ending in a dot", {"-o", "x.uef", "-i", "tape."}, with({.input = "tape.", .source = Src::Raw})},
+    {"dot only in a folder", {"-o", "x.uef", "-i", "d.wav/tape"}, with({.input = "d.wav/tape", .source = Src::Raw})},
+    {"last dot decides", {"-o", "x.uef", "-i", "a.voc.wav"}, with({.input = "a.voc.wav", .source = Src::Wav})},
+    {"attached input name", {"-o", "x.uef", "-It.wav"}, with({.input = "t.wav", .source = Src::Wav})},
+    {"-i twice: the later", {"-o", "x.uef", "-i", "a.voc", "-i", "b.wav"}, with({.input = "b.wav", .source = Src::Wav})},
+    {"wav name without -o stays raw", {"-i", "t.wav"},
+     with({.status = kShowHelp, .input = "t.wav", .output = nullptr, .source = Src::Raw})},
+    {"a fault does not stop the parsing", {"-z", "-o", "x.uef", "-tS"}, with({.status = kInvalidOption, .is_signed = true})},
+};
+
+class CommandLine : public ::testing::TestWithParam<Case> {};
+
+SoundSource* source_of(Src s)
+{
+    switch (s) {
+    case Src::Raw: return &raw_source;
+    case Src::Wav: return &wav_source;
+    case Src::Voc: return &voc_source;
+    case Src::Card: return &soundcard_source;
+    }
+    return nullptr;
+}
+
+TEST_P(CommandLine, SetsEverySetting)
+{
+    SCOPED_TRACE(GetParam().what);
+    reset_all_modules();
+    // Leftovers of an earlier parse must not survive: every setting takes its default.
+    frames.bit_period = 0;
+    std::vector<std::string> words = GetParam().words;
+    words.insert(words.begin(), "cassora");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    CapturedOutput out;
+    const int status = parse_command_line(static_cast<int>(argv.size()), argv.data(), out.stream());
+    const Expect& e = GetParam().expect;
+
+    EXPECT_EQ(status, e.status);
+    const std::string expected_text =
+        e.status == kRun ? "" : e.status == kShowHelp ? kHelp : "\nINVALID OPTION\n" + kHelp;
+    EXPECT_EQ(out.text(), expected_text);
+    EXPECT_STREQ(settings.input_name, e.input);
+    EXPECT_STREQ(settings.output_name, e.output);
+    EXPECT_EQ(current_source, source_of(e.source));
+    EXPECT_EQ(raw_source.get_sample_rate(), e.rate);
+    EXPECT_EQ(raw_source.is_signed, e.is_signed);
+    EXPECT_EQ(frames.calibration_mode, e.mode);
+    EXPECT_EQ(frames.bit_period, e.bit_period);
+    EXPECT_EQ(cycles.measure_cycle, e.sign_measurer ? &measure_cycle_sign : &measure_cycle_peak);
+    EXPECT_STREQ(converter.beep_text, e.beep);
+    EXPECT_EQ(converter.leadin_style, e.leadin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
+
+TEST(CommandLine, DefaultsReturnOnEveryParse)
+{
+    reset_all_modules();
+    char prog[] = "cassora", o[] = "-o", x[] = "x.uef", i[] = "-i", name[] = "a.wav", t[] = "-ts", f[] = "-f8000",
+         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st";
+    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s};
+    CapturedOutput out;
+    ASSERT_EQ(parse_command_line(11, first, out.stream()), kRun);
+    char* second[] = {prog, o, x};
+    ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
+    EXPECT_EQ(settings.input_name, nullptr);
+    EXPECT_EQ(current_source, &soundcard_source);
+    EXPECT_EQ(raw_source.get_sample_rate(), 22050);
+    EXPECT_FALSE(raw_source.is_signed);
+    EXPECT_EQ(cycles.measure_cycle, &measure_cycle_peak);
+    EXPECT_STREQ(converter.beep_text, "");
+    EXPECT_EQ(converter.leadin_style, kLeadinWithDummyByte);
+    EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
+}
+
+}  // namespace

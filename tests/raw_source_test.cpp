@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sources/raw_file_source.h"
+#include "sources/voc_file_source.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Reads every sample until at_end, checking that at_end turns true right
+// after the last one and not before.
+std::vector<int8_t> read_all(SoundSource& source, size_t expected)
+{
+    std::vector<int8_t> got;
+    while (!source.at_end() && got.size() <= expected)
+        got.push_back(source.next_sample());
+    return got;
+}
+
+struct SizeCase {
+    const char* what;
+    size_t bytes;
+};
+
+const SizeCase kSizes[] = {
+    {"empty file: at its end at once", 0},
+    {"one byte", 1},
+    {"100 bytes", 100},
+    {"exactly one block", 65536},
+    {"one block and one byte", 65537},
+    {"two blocks exactly", 131072},
+};
+
+class RawSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(RawSizes, HandsOutEveryByteOnceThenEnds)
+{
+    SCOPED_TRACE(GetParam().what);
+    reset_all_modules();
+    TempDir dir;
+    std::vector<uint8_t> bytes(GetParam().bytes);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    RawFileSource source;
+    source.set_signed(true);
+    ASSERT_TRUE(source.open(dir.write("t.raw", bytes).c_str()));
+
+    std::vector<int8_t> got;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        ASSERT_FALSE(source.at_end()) << "ended early, before sample " << i;
+        got.push_back(source.next_sample());
+    }
+    EXPECT_TRUE(source.at_end()) << "not at its end right after the last sample";
+    EXPECT_EQ(std::vector<int8_t>(bytes.begin(), bytes.end()), got);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(source.next_sample(), -1);
+        EXPECT_TRUE(source.at_end());
+    }
+    source.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RawSizes, ::testing::ValuesIn(kSizes));
+
+TEST(RawSource, ConvertsUnsignedAndPassesSigned)
+{
+    reset_all_modules();
+    TempDir dir;
+    const std::string path = dir.write("t.raw", std::vector<uint8_t>{0x00, 0x7F, 0x80, 0xFF});
+    struct {
+        bool is_signed;
+        std::vector<int8_t> expected;
+    } cases[] = {
+        {false, {-128, -1, 0, 127}},  // unsigned: centre 128
+        {true, {0, 127, -128, -1}},   // signed: as stored
+    };
+    for (const auto& c : cases) {
+        RawFileSource source;
+        source.set_signed(c.is_signed);
+        ASSERT_TRUE(source.open(path.c_str()));
+        EXPECT_EQ(read_all(source, 4), c.expected) << "signed " << c.is_signed;
+        source.close();
+    }
+}
+
+TEST(RawSource, RateIsWhatWasSet)
+{
+    RawFileSource source;
+    source.set_sample_rate(31337);
+    EXPECT_EQ(source.get_sample_rate(), 31337);
+}
+
+TEST(RawSource, MissingFileFailsWithItsMessage)
+{
+    reset_all_modules();
+    TempDir dir;
+    RawFileSource source;
+    EXPECT_FALSE(source.open(dir.path("missing.raw").c_str()));
+    EXPECT_STREQ(error_message, "could not open named file\n");
+    EXPECT_EQ(source.file, nullptr);
+    EXPECT_EQ(source.samples, nullptr);
+}
+
+TEST(VocSource, RefusesEveryName)
+{
+    reset_all_modules();
+    TempDir dir;
+    for (const std::string& name : {dir.write("x.voc", "Creative"), dir.path("missing.voc")}) {
+        error_message = nullptr;
+        VocFileSource source;
+        EXPECT_FALSE(source.open(name.c_str()));
+        EXPECT_STREQ(error_message, "voc files not supported yet!");
+    }
+}
+
+TEST(UnsignedToSigned, CountZeroChangesNothing)
+{
+    uint8_t buffer[] = {0x00, 0x80, 0xFF};
+    EXPECT_EQ(unsigned_to_signed(buffer, 0), buffer);
+    EXPECT_EQ(buffer[0], 0x00);
+    unsigned_to_signed(buffer, 2);
+    EXPECT_EQ(buffer[0], 0x80);
+    EXPECT_EQ(buffer[1], 0x00);
+    EXPECT_EQ(buffer[2], 0xFF);  // past the count
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "decoder/block_reader.h"
+#include "decoder/frames.h"
+#include "driver/command_line.h"
+#include "sources/sound_source.h"
+#include "sources/stop_signal.h"
+#include "tape/converter.h"
+
+namespace fs = std::filesystem;
+
+void reset_all_modules()
+{
+    decoder_reset();
+    block_capture_reset();
+    converter_reset();
+    stop_signal_reset();
+    current_source = nullptr;
+    error_message = nullptr;
+    settings = RunSettings{};
+}
+
+TempDir::TempDir()
+{
+    std::random_device rd;
+    for (;;) {
+        fs::path p = fs::temp_directory_path() / ("cassora-test-" + std::to_string(rd()));
+        if (fs::create_directory(p)) {
+            dir_ = p.string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+std::string TempDir::path(const std::string& name) const
+{
+    return (fs::path(dir_) / name).string();
+}
+
+std::string TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    const std::string p = path(name);
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const
+{
+    return write(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+CapturedOutput::CapturedOutput() : file_(std::tmpfile()) {}
+
+CapturedOutput::~CapturedOutput()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+std::string CapturedOutput::text() const
+{
+    std::fflush(file_);
+    const long end = std::ftell(file_);
+    std::string result(static_cast<size_t>(end), '\0');
+    std::rewind(file_);
+    const size_t got = std::fread(result.data(), 1, result.size(), file_);
+    result.resize(got);
+    std::fseek(file_, 0, SEEK_END);
+    return result;
+}
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool file_exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::vector<uint8_t> gunzip_file(const std::string& path)
+{
+    std::vector<uint8_t> result;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in)
+        return result;
+    uint8_t buffer[65536];
+    int got;
+    while ((got = gzread(in, buffer, sizeof buffer)) > 0)
+        result.insert(result.end(), buffer, buffer + got);
+    gzclose(in);
+    return result;
+}
+
+std::vector<Chunk> parse_chunks(const std::vector<uint8_t>& image)
+{
+    std::vector<Chunk> chunks;
+    EXPECT_GE(image.size(), 12u) << "image shorter than its header";
+    size_t at = 12;
+    while (at < image.size()) {
+        if (image.size() - at < 6) {
+            ADD_FAILURE() << "chunk header cut short at " << at;
+            break;
+        }
+        const uint16_t id = static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+        const uint32_t length = static_cast<uint32_t>(image[at + 2]) | static_cast<uint32_t>(image[at + 3]) << 8 |
+                                static_cast<uint32_t>(image[at + 4]) << 16 | static_cast<uint32_t>(image[at + 5]) << 24;
+        at += 6;
+        if (image.size() - at < length) {
+            ADD_FAILURE() << "chunk data cut short at " << at;
+            break;
+        }
+        chunks.push_back({id, std::vector<uint8_t>(image.begin() + static_cast<long>(at),
+                                                   image.begin() + static_cast<long>(at + length))});
+        at += length;
+    }
+    return chunks;
+}
+
+std::string describe(const std::vector<Chunk>& chunks)
+{
+    std::ostringstream out;
+    for (const Chunk& c : chunks) {
+        char id[8];
+        std::snprintf(id, sizeof id, "%04x", c.id);
+        out << id << "[" << c.data.size() << "]";
+        if (c.data.size() <= 2) {
+            for (uint8_t b : c.data) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02x", b);
+                out << hex;
+            }
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::vector<uint8_t> le16(uint16_t value)
+{
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+}
+
+std::string shell_quote(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+int run_shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    if (status == -1)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ProgramRun run_cassora(const std::vector<std::string>& args)
+{
+    TempDir dir;
+    std::string command = shell_quote(CASSORA_BINARY);
+    for (const std::string& a : args)
+        command += " " + shell_quote(a);
+    command += " </dev/null >" + shell_quote(dir.path("out")) + " 2>" + shell_quote(dir.path("err"));
+    ProgramRun run;
+    run.exit_code = run_shell(command);
+    const std::vector<uint8_t> out = read_file(dir.path("out"));
+    const std::vector<uint8_t> err = read_file(dir.path("err"));
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
