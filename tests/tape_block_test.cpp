@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "decoder/block_reader.h"
+#include "decoder/frames.h"
+#include "tape/tape_block.h"
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(TapeCrc, CheckValues)
+{
+    struct Case {
+        std::string bytes;
+        uint8_t high, low;
+    } cases[] = {
+        {"123456789", 0x31, 0xC3},              // the catalogue check value
+        {"abc", 0x9D, 0xD6},
+        {std::string(17, '\0'), 0x00, 0x00},    // zero bytes give zero
+        {"", 0x00, 0x00},                       // nothing gives zero
+    };
+    for (const Case& c : cases) {
+        tape_crc_result = {0x55, 0xAA};
+        tape_crc(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(tape_crc_result.crc_high, c.high) << c.bytes;
+        EXPECT_EQ(tape_crc_result.crc_low, c.low) << c.bytes;
+    }
+}
+
+// A well-formed block: sync, name, zero, header with its CRC, data with its CRC.
+std::vector<uint8_t> make_block(const std::string& name, uint16_t number, std::vector<uint8_t> data,
+                                uint8_t flag = 0)
+{
+    std::vector<uint8_t> b{kSyncByte};
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(0);
+    for (uint8_t v : {0x00, 0x19, 0x00, 0x00, 0x23, 0x80, 0x00, 0x00})  // load and execution addresses
+        b.push_back(v);
+    b.push_back(static_cast<uint8_t>(number));
+    b.push_back(static_cast<uint8_t>(number >> 8));
+    b.push_back(static_cast<uint8_t>(data.size()));
+    b.push_back(static_cast<uint8_t>(data.size() >> 8));
+    b.push_back(flag);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(0);
+    const uint16_t header_crc = tape_crc16(b.data() + 1, b.size() - 1);
+    b.push_back(static_cast<uint8_t>(header_crc >> 8));
+    b.push_back(static_cast<uint8_t>(header_crc));
+    const uint16_t data_crc = tape_crc16(data.data(), data.size());
+    b.insert(b.end(), data.begin(), data.end());
+    b.push_back(static_cast<uint8_t>(data_crc >> 8));
+    b.push_back(static_cast<uint8_t>(data_crc));
+    return b;
+}
+
+void load_capture(const std::vector<uint8_t>& bytes, uint8_t frame_error = 0)
+{
+    block_capture_reset();
+    std::memcpy(capture.block_buffer, bytes.data(), bytes.size());
+    capture.block_end = capture.block_buffer + bytes.size();
+    frames.frame_error = frame_error;
+}
+
+std::vector<uint8_t> with(std::vector<uint8_t> bytes, size_t at, uint8_t value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length)
+{
+    bytes.resize(length);
+    return bytes;
+}
+
+TEST(TapeBlock, LayoutOfATenByteName)
+{
+    const std::vector<uint8_t> b = make_block("ABCDEFGHIJ", 0x0102, std::vector<uint8_t>(256, 0x11), 0x80);
+    ASSERT_EQ(b.size(), 289u);
+    EXPECT_EQ(b[20], 0x02);  // block number, low byte first
+    EXPECT_EQ(b[21], 0x01);
+    EXPECT_EQ(b[22], 0x00);  // data length 256
+    EXPECT_EQ(b[23], 0x01);
+    EXPECT_EQ(b[24], 0x80);  // flag
+    load_capture(b);
+    EXPECT_EQ(block_name_length(), 10u);
+    EXPECT_FALSE(block_is_bad());
+}
+
+TEST(TapeBlock, Verdicts)
+{
+    const std::vector<uint8_t> good = make_block("GAME", 3, {1, 2, 3, 4, 5});
+    const size_t n = 4;
+    const std::vector<uint8_t> no_data_check = make_block("GAME", 0, {9, 9}, kFlagNoData);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint8_t frame_error;
+        bool bad;
+    } cases[] = {
+        {"a good block", good, 0, false},
+        {"nothing captured", {}, 0, true},
+        {"sync and a zero byte only: all fields read as zero", {kSyncByte, 0}, 0, false},
+        {"cut inside the name", cut(good, 3), 0, true},
+        {"cut after the name: the header reads as zeros, which its CRC does not match",
+         cut(good, n + 2), 0, true},
+        {"frame error with matching CRCs", good, 1, true},
+        {"header byte changed", with(good, n + 3, 0x77), 0, true},
+        {"header CRC stored low byte first", with(with(good, n + 19, good[n + 20]), n + 20, good[n + 19]), 0, true},
+        {"data byte changed", with(good, n + 22, 0x77), 0, true},
+        {"data CRC low byte changed", with(good, good.size() - 1, good.back() ^ 1), 0, true},
+        {"bytes after the data CRC do not matter", [&] { auto b = good; b.push_back(0xEE); return b; }(), 0, false},
+        {"no-data flag: bad data passes", with(no_data_check, n + 21, 0x00), 0, false},
+        {"no-data flag: data missing passes", cut(no_data_check, n + 21), 0, false},
+        {"empty data needs a zero data CRC", make_block("E", 0, {}), 0, false},
+        {"empty data with a non-zero data CRC", with(make_block("E", 0, {}), 1 + 1 + 20, 1), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_capture(c.bytes, c.frame_error);
+        EXPECT_EQ(block_is_bad(), c.bad);
+    }
+}
+
+TEST(TapeBlock, NeverReadsPastTheBuffer)
+{
+    // A name with no zero byte anywhere in the buffer.
+    load_capture(std::vector<uint8_t>(kBlockBufferSize, 'A'));
+    EXPECT_EQ(block_name_length(), kBlockBufferSize - 1);
+    EXPECT_TRUE(block_is_bad());
+
+    // A name so long that the header would end past the buffer.
+    std::vector<uint8_t> long_name(kBlockBufferSize - 10, 'B');
+    long_name[0] = kSyncByte;
+    long_name.back() = 0;
+    load_capture(long_name);
+    EXPECT_TRUE(block_is_bad());
+
+    // A long name and a data length that together point past the buffer,
+    // with a header CRC that matches: the data CRC would lie outside.
+    const std::string name(70000, 'N');
+    std::vector<uint8_t> b = make_block(name, 0, {});
+    const size_t name_end = 1 + name.size();
+    b[name_end + 11] = 0xFF;  // data length 0xFFFF
+    b[name_end + 12] = 0xFF;
+    const uint16_t crc = tape_crc16(b.data() + 1, name_end + 17);
+    b[name_end + 18] = static_cast<uint8_t>(crc >> 8);
+    b[name_end + 19] = static_cast<uint8_t>(crc);
+    load_capture(b);
+    EXPECT_TRUE(block_is_bad());
+}
+
+}  // namespace
