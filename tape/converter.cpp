@@ -154,6 +154,10 @@ void convert_tape()
     SoundSource* source = current_source;
     while (!source->at_end()) {
         read_block();
+        // The input ended before another block began: there is nothing to report,
+        // and a "Data?" line would show a damaged block that is not on the tape.
+        if (captured_length() == 0 && source->at_end())
+            break;
         const size_t name_length = block_name_length();
         if (!block_is_bad())
             handle_good_block(name_length);

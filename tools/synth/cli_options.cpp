@@ -184,6 +184,8 @@ class Parser {
       s.dc_offset = parse_double(a, value(a), -1.0, 1.0);
     } else if (a == "--invert") {
       s.invert = true;
+    } else if (a == "--phase") {
+      s.phase_degrees = parse_double(a, value(a), 0.0, 359.999);
     } else if (a == "--square") {
       s.shape = Shape::Square;
     } else if (a == "--noise") {
@@ -286,6 +288,8 @@ Signal:
   --amplitude A          peak level, 0..1 of full scale (default 0.7)
   --dc D                 DC offset, -1..1 (default 0)
   --invert               cycles start going negative
+  --phase DEG            where each cycle starts: 0 upward crossing (default), 90 crest,
+                         180 downward crossing, 270 trough
   --square               square waves instead of sine waves
   --noise SD             Gaussian noise, SD as a fraction of full scale (default 0)
   --seed N               noise seed (default 1)

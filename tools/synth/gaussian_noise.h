@@ -4,8 +4,9 @@
 
 namespace synth {
 
-// Gaussian numbers from a seed, by splitmix64 and Box-Muller written here, so that a seed
-// gives the same sequence with every standard library.
+// Gaussian numbers from a seed: splitmix64 bits, turned into pairs of normal values by the
+// logarithm-and-angle transform, all written here so that a seed gives the same sequence
+// with every standard library.
 class GaussianNoise {
  public:
   // Starts the sequence for seed.

@@ -68,7 +68,7 @@ void Renderer::span_of(double length, bool tone) {
   const double start = time_;
   const double end = time_ + length;
   for (double n = static_cast<double>(samples_.size()); n < end; n += 1.0) {
-    push(tone ? wave(o_.shape, (n - start) / length) : 0.0);
+    push(tone ? wave(o_.shape, std::fmod((n - start) / length + o_.phase_degrees / 360.0, 1.0)) : 0.0);
   }
   time_ = end;
 }

@@ -18,6 +18,7 @@ void validate(const SignalOptions& o) {
   require(o.sample_rate > 0, "sample_rate");
   require(o.amplitude >= 0.0 && o.amplitude <= 1.0, "amplitude");
   require(o.dc_offset >= -1.0 && o.dc_offset <= 1.0, "dc_offset");
+  require(o.phase_degrees >= 0.0 && o.phase_degrees < 360.0, "phase_degrees");
   require(o.noise >= 0.0 && std::isfinite(o.noise), "noise");
   require(o.speed > 0.0 && std::isfinite(o.speed), "speed");
   require(o.first_carrier_cycles >= 0, "first_carrier_cycles");

@@ -14,6 +14,10 @@ struct SignalOptions {
   double amplitude = 0.7;  // peak, fraction of full scale (0..1)
   double dc_offset = 0.0;  // -1..1; silence sits here
   bool invert = false;     // false: every cycle starts at a zero crossing going positive
+  // Where in its waveform every cycle starts, in degrees: 0 at the upward zero crossing,
+  // 90 at the crest, 270 at the trough. Both measurers of the converter read cycles
+  // from a trough or a downward crossing, so this decides which of them a tape suits.
+  double phase_degrees = 0.0;
   Shape shape = Shape::Sine;
   double noise = 0.0;  // standard deviation of added Gaussian noise, fraction of full scale
   uint64_t seed = 1;   // noise seed; equal seeds give equal output

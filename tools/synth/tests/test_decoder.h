@@ -1,9 +1,10 @@
 #pragma once
 
-// A decoder for the tests only, written apart from the renderer: it sets the threshold
-// at the mean level, measures half cycles between threshold crossings and reads frames
-// from their lengths, whatever the polarity.
+// A decoder for the tests only, written apart from the renderer: it measures half cycles
+// between crossings of the mean level (with hysteresis of 0.1 of full scale) and reads
+// frames from their lengths, whatever the polarity.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,10 +18,11 @@ struct Segment {
   int carrier_after = 0;   // whole 2400 Hz cycles read just after the last stop bit
 };
 
-// Decodes samples recorded at rate (Hz) into segments, in order.
+// Decodes samples recorded at rate (Hz) into segments, in order; a segment starts only
+// after at least 8 cycles of carrier.
 std::vector<Segment> decode_tape(std::span<const float> samples, int rate);
 
-// Sample positions (interpolated) where the signal crosses level going up.
-std::vector<double> rising_crossings(std::span<const float> samples, float level);
+// Indices of the samples that are above level when the one before is not.
+std::vector<size_t> rising_crossings(std::span<const float> samples, float level);
 
 }  // namespace synth_test

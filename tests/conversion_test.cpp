@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decoder/block_reader.h"
+#include "synth/block_faults.h"
+#include "tape/converter.h"
+#include "tests/tape_fixture.h"
+
+namespace {
+
+using synth::Block;
+
+std::vector<uint8_t> content(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+// GAME: three blocks; INTRO: one; DATA: two.
+std::vector<Block> three_files()
+{
+    return synth::layout_tape({{"GAME", 0x1900, 0x8023, content(600, 1)},
+                               {"INTRO", 0x0E00, 0x0E00, content(100, 2)},
+                               {"DATA", 0x3000, 0x3000, content(300, 3)}});
+}
+
+synth::SignalOptions at(int rate)
+{
+    synth::SignalOptions o;
+    o.sample_rate = rate;
+    o.first_carrier_cycles = 1200;  // shorter than a real tape: the tests stay quick
+    o.phase_degrees = 180;          // cycles from one downward crossing to the next: both measurers read it
+    o.gap_seconds = 0.2;
+    return o;
+}
+
+void expect_same(const Conversion& got, const ExpectedTape& want)
+{
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.chunks, want.chunks) << "got:\n" << describe(got.chunks) << "want:\n" << describe(want.chunks);
+}
+
+ExpectedTape clean_three_files(const std::vector<Block>& b, int32_t leadin = kLeadinWithDummyByte)
+{
+    ExpectedTape want;
+    want.new_file(b[0], true, leadin).next_block(b[1]).next_block(b[2]);
+    want.new_file(b[3], false, leadin);
+    want.new_file(b[4], false, leadin).next_block(b[5]);
+    return want.closing(kInterBlockCycles);
+}
+
+TEST(Conversion, CleanTapeAtEveryRate)
+{
+    const std::vector<Block> blocks = three_files();
+    for (int rate : {11025, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        expect_same(convert_samples(render_signed(blocks, at(rate)), rate), clean_three_files(blocks));
+    }
+}
+
+TEST(Conversion, EveryDecoderChoiceReadsACleanTape)
+{
+    const std::vector<Block> blocks = three_files();
+    const std::vector<int8_t> samples = render_signed(blocks, at(44100));
+    struct Case {
+        const char* what;
+        ConversionOptions options;
+    } cases[] = {
+        {"sign measurer", {.sign_measurer = true}},
+        {"calibrated by sample", {.calibration_mode = 1}},
+        {"bit period supplied", {.calibration_mode = 2, .bit_period = 36}},
+        {"sign measurer, supplied 37", {.calibration_mode = 2, .bit_period = 37, .sign_measurer = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_same(convert_samples(samples, 44100, c.options), clean_three_files(blocks));
+    }
+}
+
+TEST(Conversion, LongLeadin)
+{
+    const std::vector<Block> blocks = three_files();
+    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.leadin_style = kLeadinLong}),
+                clean_three_files(blocks, kLeadinLong));
+}
+
+TEST(Conversion, OneBlockFileLastClosesWithItsLeadin)
+{
+    const std::vector<Block> blocks = synth::layout_tape({{"ONE", 0, 0, content(10, 4)}});
+    for (int32_t style : {kLeadinWithDummyByte, kLeadinLong}) {
+        ExpectedTape want;
+        want.new_file(blocks[0], true, style).closing(style == kLeadinLong ? kLongLeadinCycles : kShortLeadinCycles);
+        expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.leadin_style = style}), want);
+    }
+}
+
+TEST(Conversion, RecordingStartsInTheMiddleOfAFile)
+{
+    std::vector<Block> blocks = three_files();
+    blocks.erase(blocks.begin());  // GAME 00 never recorded
+    ExpectedTape want;
+    want.skipped(blocks[0], "(new file) 00").skipped(blocks[1], "(new file) 00");
+    want.new_file(blocks[2], true).new_file(blocks[3], false).next_block(blocks[4]).closing(kInterBlockCycles);
+    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+}
+
+TEST(Conversion, MissedBlockNeverPlayedAgainBlocksTheRest)
+{
+    std::vector<Block> blocks = three_files();
+    synth::drop_block(blocks, 1);  // GAME 01
+    ExpectedTape want;
+    want.new_file(blocks[0], true);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        want.skipped(blocks[i], padded("GAME") + " 01");
+    want.closing(kShortLeadinCycles);  // only a block 0 was accepted
+    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+}
+
+TEST(Conversion, MissedBlockTakenWhenPlayedAgain)
+{
+    const std::vector<Block> all = three_files();
+    // GAME 00, GAME 02 (01 missed), then the tape is played again from GAME 01.
+    std::vector<Block> blocks{all[0], all[2], all[1], all[2], all[3]};
+    ExpectedTape want;
+    want.new_file(all[0], true).skipped(all[2], padded("GAME") + " 01");
+    want.next_block(all[1]).next_block(all[2]).new_file(all[3], false).closing(kShortLeadinCycles);
+    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+}
+
+TEST(Conversion, FilePlayedTwiceIsWrittenTwice)
+{
+    std::vector<Block> blocks = synth::layout_tape({{"TWICE", 0, 0, content(300, 5)}});
+    synth::repeat_blocks(blocks, 0, 2);
+    ExpectedTape want;
+    want.new_file(blocks[0], true).next_block(blocks[1]);
+    want.new_file(blocks[2], false).next_block(blocks[3]).closing(kInterBlockCycles);
+    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+}
+
+TEST(Conversion, BadBlocksAndTheBeep)
+{
+    const std::vector<Block> all = three_files();
+    Block bad = all[1];
+    synth::corrupt_byte(bad, bad.bytes.size() - 10);  // a data byte: the data CRC fails
+    // GAME 00, GAME 01 damaged twice, then good, then GAME 02 damaged after an accepted block.
+    Block bad2 = all[2];
+    synth::corrupt_byte(bad2, 30);
+    std::vector<Block> blocks{all[0], bad, bad, all[1], bad2, all[2]};
+    for (bool beep : {false, true}) {
+        SCOPED_TRACE(beep);
+        const std::string bell = beep ? "\a" : "";
+        ExpectedTape want;
+        want.new_file(all[0], true);
+        want.line("GAME 01 Data?" + bell).line("GAME 01 Data?");
+        want.next_block(all[1]);
+        want.line("GAME 02 Data?" + bell);
+        want.next_block(all[2]).closing(kInterBlockCycles);
+        expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.beep = beep}), want);
+    }
+}
+
+TEST(Conversion, GoodBlockNotAcceptedDisarmsTheBeep)
+{
+    const std::vector<Block> all = three_files();
+    Block bad = all[4];
+    synth::corrupt_byte(bad, bad.bytes.size() - 1);
+    std::vector<Block> blocks{all[0], all[3], bad};
+    ExpectedTape want;
+    want.new_file(all[0], true).skipped(all[3], padded("GAME") + " 01").line("DATA 00 Data?");
+    want.closing(kShortLeadinCycles);
+    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.beep = true}), want);
+}
+
+TEST(Conversion, SignalCutInsideABlock)
+{
+    const std::vector<Block> all = three_files();
+    struct Case {
+        const char* what;
+        size_t bytes;  // of GAME 01 recorded before the signal ends; the frame the end cuts is lost
+        std::string line;
+    } cases[] = {
+        {"inside the name: nothing but Data?", 3, "Data?"},
+        {"name and zero byte, not the number", 1 + 4 + 1 + 9, "GAME Data?"},
+        {"through the block number", 1 + 4 + 1 + 12, "GAME 01 Data?"},
+        {"inside the data", 100, "GAME 01 Data?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        synth::SignalOptions o = at(22050);
+        o.cut_block = 1;
+        o.cut_bytes = c.bytes;
+        ExpectedTape want;
+        want.new_file(all[0], true).line(c.line).closing(kShortLeadinCycles);
+        expect_same(convert_samples(render_signed({all[0], all[1]}, o), 22050), want);
+    }
+}
+
+TEST(Conversion, NoSignalAtAll)
+{
+    ExpectedTape want;
+    want.closing(kNoCarrierWritten);
+    expect_same(convert_samples({}, 22050), want);
+    const std::vector<int8_t> silence(22050, 0);
+    expect_same(convert_samples(silence, 22050), want);
+}
+
+TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
+{
+    const std::vector<Block> blocks = synth::layout_tape({{"A\x01\x7F\xC8Z", 0, 0, content(300, 6)}});
+    std::vector<Block> played{blocks[1], blocks[0]};
+    Block bad = blocks[1];
+    synth::corrupt_byte(bad, bad.bytes.size() - 1);
+    played.push_back(bad);
+    ExpectedTape want;
+    want.out = "Found : " + padded("A???Z") + " 01\tExpecting (new file) 00\n";
+    want.out += "Found : " + padded("A???Z") + " 00\tLoading\n";
+    want.out += "A\x01\x7F\xC8Z 01 Data?\n";  // as stored on a bad block's line
+    want.chunks = {{kChunkCarrier, le16(kShortLeadinCycles)}, {kChunkData, {kDummyByte}},
+                   {kChunkCarrier, le16(kShortLeadinCycles)}, {kChunkData, blocks[0].bytes}};
+    want.closing(kShortLeadinCycles);
+    expect_same(convert_samples(render_signed(played, at(22050)), 22050), want);
+}
+
+}  // namespace
+
+namespace {
+
+// Cycles drawn by hand for the sign measurer: half of each below the line, half above.
+struct HandTape {
+    std::vector<int8_t> samples;
+    void cycle(int length)
+    {
+        samples.insert(samples.end(), length / 2, -50);
+        samples.insert(samples.end(), length - length / 2, 50);
+    }
+    void bit(bool one, int period)
+    {
+        if (one) {
+            cycle(period / 2);
+            cycle(period / 2);
+        } else {
+            cycle(period);
+        }
+    }
+    void frame(uint8_t byte, int period)
+    {
+        bit(false, period);
+        for (int i = 0; i < 8; ++i)
+            bit(byte >> i & 1, period);
+        bit(true, period);
+    }
+};
+
+TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
+{
+    constexpr int kPeriod = 8;
+    HandTape tape;
+    for (int i = 0; i < 200; ++i)
+        tape.bit(true, kPeriod);  // carrier
+    tape.frame(0x2A, kPeriod);
+    // Zero bytes read as an empty name, a zero header and no data, whose CRCs are all zero.
+    for (size_t i = 0; i < kBlockBufferSize + 100; ++i)
+        tape.frame(0x00, kPeriod);
+    for (int i = 0; i < 200; ++i)
+        tape.bit(true, kPeriod);
+
+    const Conversion got = convert_samples(tape.samples, 9600,
+                                           {.calibration_mode = 2, .bit_period = kPeriod, .sign_measurer = true});
+    std::vector<uint8_t> full(kBlockBufferSize, 0);
+    full[0] = 0x2A;
+    ASSERT_GE(got.chunks.size(), 4u) << describe(got.chunks);
+    EXPECT_EQ(got.chunks[3], (Chunk{kChunkData, full}));
+    EXPECT_EQ(got.out, "Found : " + padded("") + " 00\tLoading\n");
+}
+
+}  // namespace

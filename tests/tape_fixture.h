@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "synth/signal_options.h"
+#include "synth/tape_layout.h"
+#include "tests/test_support.h"
+
+// Runs whole conversions in the process: a synthesised tape is served from
+// memory and converted as the program does, and the progress lines and the
+// image's chunks are collected.
+
+struct ConversionOptions {
+    int32_t calibration_mode = 0;
+    int32_t bit_period = 0;
+    bool sign_measurer = false;
+    int32_t leadin_style = 0;
+    bool beep = false;
+};
+
+struct Conversion {
+    std::string out;            // progress lines
+    std::vector<Chunk> chunks;  // the image's chunks after the origin chunk
+};
+
+// Signed samples of a rendered tape, as the raw file of it would hand them out.
+std::vector<int8_t> render_signed(const std::vector<synth::Block>& blocks, const synth::SignalOptions& signal);
+// Converts samples taken at rate; the image is checked to start with the origin chunk.
+Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, const ConversionOptions& options = {});
+
+// Builders of the expected image and progress lines.
+struct ExpectedTape {
+    std::vector<Chunk> chunks;
+    std::string out;
+    // Lead-in of a new file (with the trailer before every file but the first) and the block.
+    ExpectedTape& new_file(const synth::Block& block, bool first, int32_t leadin_style = 0);
+    // The next block of the same file.
+    ExpectedTape& next_block(const synth::Block& block);
+    // A good block that is not the one expected.
+    ExpectedTape& skipped(const synth::Block& block, const std::string& expecting);
+    // A line as it stands.
+    ExpectedTape& line(const std::string& text);
+    // The two closing chunks with the last carrier value.
+    ExpectedTape& closing(uint16_t value);
+
+private:
+    void found(const synth::Block& block);
+    void accepted(const synth::Block& block);
+};
+
+// "%10s" of a name.
+std::string padded(const std::string& name);
+// " %02x" style block number.
+std::string hex2(int number);
