@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "synth/raw_writer.h"
+#include "synth/render_tape.h"
+#include "synth/wav_writer.h"
+#include "tape/converter.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::vector<synth::Block> tape()
+{
+    std::vector<uint8_t> data(400);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 13 + 5);
+    return synth::layout_tape({{"FIRST", 0x1900, 0x8023, data}, {"SECOND", 0x2000, 0x2000, {1, 2, 3}}});
+}
+
+std::vector<std::vector<uint8_t>> data_chunks(const std::vector<uint8_t>& image)
+{
+    std::vector<std::vector<uint8_t>> blocks;
+    for (const Chunk& c : parse_chunks(image))
+        if (c.id == kChunkData && c.data.size() > 1)  // not the lead-in's dummy byte
+            blocks.push_back(c.data);
+    return blocks;
+}
+
+std::vector<std::vector<uint8_t>> bytes_of(const std::vector<synth::Block>& blocks)
+{
+    std::vector<std::vector<uint8_t>> all;
+    for (const synth::Block& b : blocks)
+        all.push_back(b.bytes);
+    return all;
+}
+
+struct Layout {
+    const char* what;
+    int rate, bits, channels;
+    synth::WavOptions extra;
+};
+
+synth::WavOptions right(synth::RightChannel channel)
+{
+    synth::WavOptions o;
+    o.right = channel;
+    return o;
+}
+synth::WavOptions odd(bool junk, bool fmt_after, bool text_after, bool streamed)
+{
+    synth::WavOptions o;
+    o.chunk_before_fmt = junk;
+    o.fmt_after_data = fmt_after;
+    o.text_after_data = text_after;
+    o.streamed = streamed;
+    return o;
+}
+
+const Layout kLayouts[] = {
+    {"22050 8-bit mono", 22050, 8, 1, {}},
+    {"22050 16-bit stereo, other signal on the right", 22050, 16, 2, right(synth::RightChannel::Other)},
+    {"44100 8-bit stereo, silent right", 44100, 8, 2, right(synth::RightChannel::Silence)},
+    {"44100 16-bit mono", 44100, 16, 1, {}},
+    {"44100 16-bit stereo", 44100, 16, 2, right(synth::RightChannel::Other)},
+    {"48000 8-bit mono", 48000, 8, 1, {}},
+    {"48000 16-bit stereo", 48000, 16, 2, right(synth::RightChannel::Other)},
+    {"a chunk before the format", 44100, 16, 2, odd(true, false, false, false)},
+    {"format after the data", 44100, 16, 2, odd(false, true, false, false)},
+    {"a text chunk after the data", 44100, 8, 1, odd(false, false, true, false)},
+    {"streamed, data size never filled in", 44100, 16, 2, odd(false, false, false, true)},
+};
+
+class WavConversion : public ::testing::TestWithParam<Layout> {};
+
+// The same tape as a WAV and as a raw file gives the same progress lines and
+// the same image, whose data chunks are exactly the synthesised blocks.
+TEST_P(WavConversion, SameImageAsTheRawFile)
+{
+    const Layout& l = GetParam();
+    SCOPED_TRACE(l.what);
+    TempDir dir;
+    const std::vector<synth::Block> blocks = tape();
+    synth::SignalOptions signal;
+    signal.sample_rate = l.rate;
+    signal.phase_degrees = 180;
+    signal.first_carrier_cycles = 1200;
+    const std::vector<float> wave = synth::render_tape(blocks, signal);
+
+    synth::WavOptions w = l.extra;
+    w.sample_rate = l.rate;
+    w.bits = l.bits;
+    w.channels = l.channels;
+    ASSERT_TRUE(synth::write_wav(dir.path("t.wav"), wave, w));
+    ASSERT_TRUE(synth::write_raw(dir.path("t.raw"), wave, false));
+
+    const ProgramRun from_wav = run_cassora({"-i", dir.path("t.wav"), "-o", dir.path("wav.uef")});
+    const ProgramRun from_raw =
+        run_cassora({"-i", dir.path("t.raw"), "-f", std::to_string(l.rate), "-o", dir.path("raw.uef")});
+    EXPECT_EQ(from_wav.exit_code, 0);
+    EXPECT_EQ(from_raw.exit_code, 0);
+    EXPECT_EQ(from_wav.out, from_raw.out);
+    EXPECT_EQ(from_wav.err, "");
+    const std::vector<uint8_t> wav_image = gunzip_file(dir.path("wav.uef"));
+    EXPECT_EQ(wav_image, gunzip_file(dir.path("raw.uef")));
+    EXPECT_EQ(data_chunks(wav_image), bytes_of(blocks));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WavConversion, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// The README's first command converts the example recording into exactly its blocks.
+TEST(Example, ConvertsIntoTheBlocksOfItsContent)
+{
+    const std::string examples = std::string(CASSORA_SOURCE_DIR) + "/examples/";
+    std::vector<synth::TapeFile> files;
+    for (const char* name : {"HELLO", "NOTES", "SPRITES"})
+        files.push_back({name, 0x1900, 0x8023, read_file(examples + "content/" + name)});
+    TempDir dir;
+    const ProgramRun run = run_cassora({"-i", examples + "tape.wav", "-o", dir.path("tape.uef")});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out,
+              "Found :      HELLO 00\tLoaded\n\n"
+              "Found :      NOTES 00\tLoading\n"
+              "Found :      NOTES 01\tLoaded\n\n"
+              "Found :    SPRITES 00\tLoaded\n\n");
+    EXPECT_EQ(data_chunks(gunzip_file(dir.path("tape.uef"))), bytes_of(synth::layout_tape(files)));
+}
+
+}  // namespace
