@@ -4,7 +4,6 @@
 //
 // Usage: convert_bench [minutes (default 10)] [folder for the recordings (default /tmp)]
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,28 +102,24 @@ int convert(SoundSource& source, const std::string& path, const std::string& ima
     return data_chunks;
 }
 
-// Runs the built program on a recording; returns its peak resident memory in KiB.
+// Runs the built program on a recording under GNU time, which reports the
+// child's own peak resident memory (a child forked from this process would
+// count this process's size as well); returns it in KiB, or -1.
 long program_peak_memory_kib(const std::string& recording, const std::string& image)
 {
-    std::string program = CASSORA_BINARY;
-    std::vector<std::string> words{program, "-i", recording, "-o", image};
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn");
-        std::exit(1);
+    const std::string report = image + ".time";
+    const std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' -i '" +
+                                recording + "' -o '" + image + "' >/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    long kib = -1;
+    if (FILE* f = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kib) != 1)
+            kib = -1;
+        std::fclose(f);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    std::remove(report.c_str());
+    return kib;
 }
 
 // Writes a recording of the given length as raw and WAV files.
@@ -183,8 +178,22 @@ int main(int argc, char** argv)
 
     const std::string short_raw = (folder / "bench-short.raw").string();
     const std::string short_wav = (folder / "bench-short.wav").string();
-    write_recordings(1.0, short_raw, short_wav);
-    const size_t block_count = write_recordings(minutes, raw_path, wav_path);
+    // Synthesis takes a lot of memory; a child does it, so that this process stays small.
+    size_t block_count = 0;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return 1;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        write_recordings(1.0, short_raw, short_wav);
+        const size_t count = write_recordings(minutes, raw_path, wav_path);
+        std::fflush(stdout);
+        _exit(write(pipe_ends[1], &count, sizeof count) == sizeof count ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    if (read(pipe_ends[0], &block_count, sizeof block_count) != sizeof block_count)
+        return 1;
 
     RawFileSource raw;
     raw.set_sample_rate(kRate);

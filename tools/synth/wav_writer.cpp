@@ -24,7 +24,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 void put_id(std::vector<uint8_t>& out, std::string_view id) {
-  out.insert(out.end(), id.begin(), id.end());
+  // Byte by byte: a range insert here trips a false overflow warning of g++ 12 at -O3.
+  for (char c : id) out.push_back(static_cast<uint8_t>(c));
 }
 
 void put_chunk(std::vector<uint8_t>& out, std::string_view id, const std::vector<uint8_t>& body) {
