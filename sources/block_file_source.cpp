@@ -1,12 +1,17 @@
 #include "sources/block_file_source.h"
 
+#include <filesystem>
 #include <new>
 
 #include "sources/stop_signal.h"
 
 bool BlockFileSource::open_file(const char* name, const char* failure_message)
 {
-    file = name ? std::fopen(name, "rb") : nullptr;
+    // Some systems open a folder like a file and then read nothing from it;
+    // it is not a recording, so it is refused like a file that is not there.
+    std::error_code ignored;
+    const bool folder = name && std::filesystem::is_directory(name, ignored);
+    file = name && !folder ? std::fopen(name, "rb") : nullptr;
     if (!file) {
         if (failure_message)
             error_message = failure_message;
