@@ -1,0 +1,143 @@
+// Feeds a long synthesised recording through a FIFO into the built program,
+// so no file of that size is needed, and reports the program's peak memory
+// and whether every block synthesised reached the image.
+//
+// Usage: long_run [minutes (default 120)] [rate (default 44100)]
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "synth/raw_writer.h"
+#include "synth/render_tape.h"
+
+namespace {
+
+// The data chunks of an image, as decompressed.
+std::vector<std::vector<uint8_t>> data_chunks(const std::string& path)
+{
+    std::vector<uint8_t> image;
+    gzFile in = gzopen(path.c_str(), "rb");
+    uint8_t buffer[1 << 16];
+    int got;
+    while (in && (got = gzread(in, buffer, sizeof buffer)) > 0)
+        image.insert(image.end(), buffer, buffer + got);
+    if (in)
+        gzclose(in);
+    std::vector<std::vector<uint8_t>> chunks;
+    for (size_t at = 12; at + 6 <= image.size();) {
+        const unsigned id = image[at] | image[at + 1] << 8;
+        const size_t length = image[at + 2] | image[at + 3] << 8 | image[at + 4] << 16 | size_t{image[at + 5]} << 24;
+        at += 6;
+        if (at + length > image.size())
+            break;
+        if (id == 0x0100 && length > 1)
+            chunks.emplace_back(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + length));
+        at += length;
+    }
+    return chunks;
+}
+
+struct Result {
+    double minutes;
+    size_t blocks_synthesised, blocks_in_image;
+    bool blocks_match;
+    long peak_kib;
+    double seconds;
+};
+
+Result run(double minutes, int rate, const std::filesystem::path& dir)
+{
+    const std::string fifo = (dir / "tape.fifo").string();
+    const std::string image = (dir / "tape.uef").string();
+    const std::string report = (dir / "time.txt").string();
+    std::filesystem::remove(fifo);
+    mkfifo(fifo.c_str(), 0600);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout);  // or the child would print it again
+    const pid_t child = fork();
+    if (child == 0) {
+        freopen("/dev/null", "w", stdout);
+        const std::string rate_text = std::to_string(rate);
+        execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), CASSORA_BINARY, "-i", fifo.c_str(), "-f",
+              rate_text.c_str(), "-o", image.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    FILE* writer = std::fopen(fifo.c_str(), "wb");
+
+    // One file of 16 blocks at a time, rendered and written, so this side stays small too.
+    synth::SignalOptions o;
+    o.sample_rate = rate;
+    o.phase_degrees = 180;
+    o.noise = 0;
+    std::vector<std::vector<uint8_t>> synthesised;
+    double samples_written = 0;
+    uint32_t seed = 99;
+    for (int file = 0; samples_written < minutes * 60 * rate; ++file) {
+        synth::TapeFile f{"LONG" + std::to_string(file % 1000), 0x1900, 0x8023, std::vector<uint8_t>(16 * 256)};
+        for (uint8_t& b : f.data) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(seed >> 24);
+        }
+        const std::vector<synth::Block> blocks = synth::layout_file(f);
+        for (const synth::Block& b : blocks)
+            synthesised.push_back(b.bytes);
+        const std::vector<uint8_t> bytes = synth::to_raw_bytes(synth::render_tape(blocks, o), false);
+        std::fwrite(bytes.data(), 1, bytes.size(), writer);
+        samples_written += static_cast<double>(bytes.size());
+    }
+    std::fclose(writer);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    Result r{};
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.minutes = samples_written / rate / 60;
+    r.blocks_synthesised = synthesised.size();
+    const auto got = data_chunks(image);
+    r.blocks_in_image = got.size();
+    r.blocks_match = got == synthesised;
+    r.peak_kib = -1;
+    if (FILE* f = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &r.peak_kib) != 1)
+            r.peak_kib = -1;
+        std::fclose(f);
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(image);
+    std::filesystem::remove(report);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double minutes = argc > 1 ? std::atof(argv[1]) : 120;
+    const int rate = argc > 2 ? std::atoi(argv[2]) : 44100;
+    signal(SIGPIPE, SIG_IGN);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("long-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    bool all_complete = true;
+    for (double m : {1.0, minutes}) {
+        const Result r = run(m, rate, dir);
+        std::printf("%7.1f minutes at %d Hz: %zu blocks synthesised, %zu in the image, %s; peak memory %ld KiB; "
+                    "%.1f s\n",
+                    r.minutes, rate, r.blocks_synthesised, r.blocks_in_image,
+                    r.blocks_match ? "every block byte for byte" : "BLOCKS DIFFER", r.peak_kib, r.seconds);
+        all_complete &= r.blocks_match;
+    }
+    std::filesystem::remove_all(dir);
+    return all_complete ? 0 : 1;
+}
