@@ -6,6 +6,7 @@
 #include "decoder/block_reader.h"
 #include "synth/block_faults.h"
 #include "tape/converter.h"
+#include "tests/hand_tape.h"
 #include "tests/tape_fixture.h"
 
 namespace {
@@ -231,47 +232,18 @@ TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
 
 namespace {
 
-// Cycles drawn by hand for the sign measurer: half of each below the line, half above.
-struct HandTape {
-    std::vector<int8_t> samples;
-    void cycle(int length)
-    {
-        samples.insert(samples.end(), length / 2, -50);
-        samples.insert(samples.end(), length - length / 2, 50);
-    }
-    void bit(bool one, int period)
-    {
-        if (one) {
-            cycle(period / 2);
-            cycle(period / 2);
-        } else {
-            cycle(period);
-        }
-    }
-    void frame(uint8_t byte, int period)
-    {
-        bit(false, period);
-        for (int i = 0; i < 8; ++i)
-            bit(byte >> i & 1, period);
-        bit(true, period);
-    }
-};
-
 TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
 {
-    constexpr int kPeriod = 8;
     HandTape tape;
-    for (int i = 0; i < 200; ++i)
-        tape.bit(true, kPeriod);  // carrier
-    tape.frame(0x2A, kPeriod);
+    tape.carrier(200);
+    tape.frame(0x2A);
     // Zero bytes read as an empty name, a zero header and no data, whose CRCs are all zero.
     for (size_t i = 0; i < kBlockBufferSize + 100; ++i)
-        tape.frame(0x00, kPeriod);
-    for (int i = 0; i < 200; ++i)
-        tape.bit(true, kPeriod);
+        tape.frame(0x00);
+    tape.carrier(200);
 
     const Conversion got = convert_samples(tape.samples, 9600,
-                                           {.calibration_mode = 2, .bit_period = kPeriod, .sign_measurer = true});
+                                           {.calibration_mode = 2, .bit_period = tape.period, .sign_measurer = true});
     std::vector<uint8_t> full(kBlockBufferSize, 0);
     full[0] = 0x2A;
     ASSERT_GE(got.chunks.size(), 4u) << describe(got.chunks);
