@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/module_reset.h"
+
 // Helpers shared by the tests: temporary files, captured output, and the
 // state of every module put back to program start.
 
-// Puts every module's state back as at program start.
-void reset_all_modules();
 
 // A file in a fresh temporary folder, removed with the folder at the end of the test.
 class TempDir {

@@ -1,0 +1,461 @@
+// Runs what the driver runs, from priming the decoder to closing the image,
+// on a sample stream built from the input, with the settings the input picks.
+//
+// Input layout:
+//   byte 0  bits 0-1  body: 0 raw samples, 1 cycle codes, 2 and 3 tape program
+//           bit 2     cycle measurer: peak or sign
+//           bits 3-4  calibration: by frequency, by sample, supplied (2 and 3)
+//           bit 5     lead-in: with the dummy byte or long
+//           bit 6     beep text on bad blocks
+//           bit 7     no image (the converter then writes nothing)
+//   1-3     sample rate, 24-bit little-endian, sign-extended
+//   4-5     supplied bit period, 16-bit little-endian signed; the two extremes
+//           stand for INT32_MIN and INT32_MAX
+//   6       bit cell of the rendered bodies in samples (0: the calibrated one)
+//   7       bits 0-6 amplitude (0: 90), bit 7 square waves instead of sines
+//   8...    the body
+//
+// The two rendered bodies let the fuzzer reach carrier, sync byte and whole
+// blocks without having to discover sine waves: cycle codes give each cycle
+// as two bits (short, long, very long, glitch); a tape program is a list of
+// two-byte steps (operation, argument) that lay down carrier, frames, whole
+// blocks with their CRCs computed, silence, raw samples and speed changes.
+//
+// After the conversion the image is read back and checked: a well-formed
+// container whose every tape block passes the block checks.
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "decoder/block_reader.h"
+#include "decoder/cycles.h"
+#include "decoder/frames.h"
+#include "driver/command_line.h"
+#include "fuzz/fuzz_support.h"
+#include "sources/memory_source.h"
+#include "tape/converter.h"
+#include "tape/tape_block.h"
+#include "uef/uef_file.h"
+
+namespace {
+
+// Rendered streams stop here, so that no input takes long (about 50 ms) ...
+constexpr size_t kMaxSamples = size_t{1} << 19;
+// ... except one that asks for a capture that fills the buffer: that needs
+// 131072 frames, about 10 M samples at the shortest bit cell that decodes.
+constexpr size_t kMaxSamplesFullBuffer = size_t{12} << 20;
+constexpr int kDefaultCell = 36;
+constexpr int kMinDerivedCell = 8;
+constexpr int kMaxCell = 255;
+
+// Hands out the input's bytes; zeros once they run out.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+    bool done() const { return pos_ >= size_; }
+    const uint8_t* rest() const { return data_ + pos_; }
+    size_t rest_size() const { return size_ - pos_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+uint16_t crc16(const uint8_t* bytes, size_t count)
+{
+    uint16_t crc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= static_cast<uint16_t>(bytes[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+// Lays down cycles, bits and frames as the tape carries them: a 0 bit is one
+// cycle of a whole bit cell, a 1 bit two cycles of half a cell each.
+class Renderer {
+public:
+    Renderer(std::vector<int8_t>& out, int amplitude, bool square, int cell)
+        : out_(out), amplitude_(amplitude), square_(square), cell_(cell) {}
+
+    bool full() const { return out_.size() >= limit_; }
+    void allow_full_buffer() { limit_ = kMaxSamplesFullBuffer; }
+    void set_cell(int cell) { cell_ = cell; }
+
+    // One cycle, negative half first, so both measurers see it whole.
+    void cycle(int length)
+    {
+        if (length < 1)
+            length = 1;
+        const std::vector<int8_t>& shape = cycle_shape(length);
+        const size_t room = limit_ - std::min(limit_, out_.size());
+        out_.insert(out_.end(), shape.begin(), shape.begin() + static_cast<long>(std::min(room, shape.size())));
+    }
+
+    void bit(bool one)
+    {
+        if (one) {
+            cycle(cell_ / 2);
+            cycle(cell_ - cell_ / 2);
+        } else {
+            cycle(cell_);
+        }
+    }
+
+    void frame(uint8_t byte)
+    {
+        bit(false);
+        for (int i = 0; i < 8; ++i)
+            bit(byte >> i & 1);
+        bit(true);
+    }
+
+    void carrier(int bits)
+    {
+        for (int i = 0; i < bits && !full(); ++i)
+            bit(true);
+    }
+
+    void silence(size_t samples) { out_.resize(std::max(out_.size(), std::min(limit_, out_.size() + samples)), 0); }
+
+    void sample(int8_t s)
+    {
+        if (!full())
+            out_.push_back(s);
+    }
+
+    // Two bits a cycle: short, long, very long, or a glitch of two samples.
+    void cycle_code(int code)
+    {
+        static constexpr int kTimesHalfCell[] = {1, 2, 6};
+        cycle(code == 3 ? 2 : kTimesHalfCell[code] * cell_ / 2);
+    }
+
+private:
+    const std::vector<int8_t>& cycle_shape(int length)
+    {
+        if (static_cast<size_t>(length) >= shapes_.size())
+            shapes_.resize(static_cast<size_t>(length) + 1);
+        std::vector<int8_t>& shape = shapes_[static_cast<size_t>(length)];
+        if (shape.empty()) {
+            shape.resize(static_cast<size_t>(length));
+            for (int i = 0; i < length; ++i) {
+                const double s = square_ ? (2 * i < length ? -1.0 : 1.0)
+                                         : -std::sin(2 * std::numbers::pi * (i + 0.5) / length);
+                shape[static_cast<size_t>(i)] = static_cast<int8_t>(std::lround(amplitude_ * s));
+            }
+        }
+        return shape;
+    }
+
+    std::vector<int8_t>& out_;
+    int amplitude_;
+    bool square_;
+    int cell_;
+    size_t limit_ = kMaxSamples;
+    std::vector<std::vector<int8_t>> shapes_;
+};
+
+// Operation byte of a tape program step: bits 0-2 the kind.
+enum Step : uint8_t {
+    kCarrier = 0,    // 1 + 4 * arg carrier bits
+    kFrames = 1,     // arg + 1 bytes that follow, each as a frame
+    kBlock = 2,      // a whole block, see render_block
+    kSilence = 3,    // 16 * arg silent samples
+    kCycleCodes = 4, // arg + 1 bytes that follow, four cycle codes each
+    kSamples = 5,    // arg + 1 signed samples that follow
+    kFiller = 6,     // 4 * (arg + 1) frames of the byte that follows; with arg
+                     // 255, enough to fill the capture buffer (slow, so only then)
+    kSetCell = 7,    // the bit cell becomes arg samples (at least 2)
+};
+// Block step flags, in the operation byte.
+constexpr uint8_t kBadHeaderCrc = 0x08;
+constexpr uint8_t kBadDataCrc = 0x10;
+constexpr uint8_t kLengthGiven = 0x20;  // the data length field comes from two more bytes
+constexpr uint8_t kCutAfterHeader = 0x40;
+constexpr uint8_t kNoCarrier = 0x80;    // no carrier around the block
+
+// A block: sync byte, name (arg & 15 bytes that follow), its zero byte, load
+// and execution addresses, then block number (2 bytes), flag byte and data
+// length (1 byte) from the input, the data bytes, and both CRCs, computed.
+void render_block(Renderer& r, Reader& in, uint8_t op, uint8_t arg)
+{
+    std::vector<uint8_t> b{kSyncByte};
+    for (int i = 0; i < (arg & 15); ++i)
+        b.push_back(in.next());
+    b.push_back(0);
+    for (uint8_t v : {0x00, 0x19, 0x00, 0x00, 0x23, 0x80, 0x00, 0x00})
+        b.push_back(v);
+    const uint8_t number_low = in.next(), number_high = in.next();
+    const uint8_t flag = in.next();
+    const size_t data_length = in.next();
+    uint8_t length_low = static_cast<uint8_t>(data_length), length_high = 0;
+    if (op & kLengthGiven) {
+        length_low = in.next();
+        length_high = in.next();
+    }
+    for (uint8_t v : {number_low, number_high, length_low, length_high, flag, uint8_t{0}, uint8_t{0},
+                      uint8_t{0}, uint8_t{0}})
+        b.push_back(v);
+    const uint16_t header_crc = crc16(b.data() + 1, b.size() - 1) ^ (op & kBadHeaderCrc ? 1 : 0);
+    b.push_back(static_cast<uint8_t>(header_crc >> 8));
+    b.push_back(static_cast<uint8_t>(header_crc));
+    if (!(op & kCutAfterHeader)) {
+        const size_t data_at = b.size();
+        for (size_t i = 0; i < data_length; ++i)
+            b.push_back(in.next());
+        const uint16_t data_crc = crc16(b.data() + data_at, data_length) ^ (op & kBadDataCrc ? 1 : 0);
+        b.push_back(static_cast<uint8_t>(data_crc >> 8));
+        b.push_back(static_cast<uint8_t>(data_crc));
+    }
+    if (!(op & kNoCarrier))
+        r.carrier(40);
+    for (uint8_t byte : b)
+        r.frame(byte);
+    if (!(op & kNoCarrier))
+        r.carrier(20);
+}
+
+void render_program(Renderer& r, Reader& in)
+{
+    while (!in.done() && !r.full()) {
+        const uint8_t op = in.next();
+        const uint8_t arg = in.next();
+        switch (static_cast<Step>(op & 7)) {
+        case kCarrier:
+            r.carrier(1 + 4 * arg);
+            break;
+        case kFrames:
+            for (int i = 0; i <= arg; ++i)
+                r.frame(in.next());
+            break;
+        case kBlock:
+            render_block(r, in, op, arg);
+            break;
+        case kSilence:
+            r.silence(16u * arg);
+            break;
+        case kCycleCodes:
+            for (int i = 0; i <= arg; ++i) {
+                const uint8_t codes = in.next();
+                for (int c = 0; c < 8; c += 2)
+                    r.cycle_code(codes >> c & 3);
+            }
+            break;
+        case kSamples:
+            for (int i = 0; i <= arg; ++i)
+                r.sample(static_cast<int8_t>(in.next()));
+            break;
+        case kFiller: {
+            const uint8_t byte = in.next();
+            size_t count = 4u * (arg + 1);
+            if (arg == 255) {
+                count = kBlockBufferSize + 16;
+                r.allow_full_buffer();
+            }
+            for (size_t i = 0; i < count && !r.full(); ++i)
+                r.frame(byte);
+            break;
+        }
+        case kSetCell:
+            r.set_cell(arg < 2 ? 2 : arg);
+            break;
+        }
+    }
+}
+
+// The image as written, decompressed; empty when it cannot be read.
+std::vector<uint8_t> read_image(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    gzFile in = gzopen(path, "rb");
+    if (!in)
+        return bytes;
+    uint8_t buffer[65536];
+    int got;
+    while ((got = gzread(in, buffer, sizeof buffer)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    check(got == 0, "the image does not decompress");
+    gzclose(in);
+    return bytes;
+}
+
+// A block written to the image must pass the block checks: bytes past the
+// captured ones read as zero, as they do in the capture buffer.
+void check_written_block(const uint8_t* block, size_t length)
+{
+    check(length <= kBlockBufferSize, "a block longer than the capture buffer");
+    check(block[0] == kSyncByte, "a block without its sync byte");
+    static std::vector<uint8_t> padded;
+    padded.assign(kBlockBufferSize, 0);
+    std::memcpy(padded.data(), block, length);
+    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(padded.data() + 1, 0, kBlockBufferSize - 1));
+    check(zero != nullptr, "a block whose name never ends");
+    const size_t name_end = static_cast<size_t>(zero - padded.data());
+    check(length >= name_end + 1, "a block cut inside its name");
+    check(name_end + kDataAt <= kBlockBufferSize, "a block whose header lies past the buffer");
+    const uint8_t* header_crc = padded.data() + name_end + kHeaderCrcAt;
+    check(crc16(padded.data() + 1, name_end + kHeaderCrcAt - 1) == (header_crc[0] << 8 | header_crc[1]),
+          "a block with a bad header CRC");
+    if (padded[name_end + kBlockFlagAt] & kFlagNoData)
+        return;
+    const size_t data_length = padded[name_end + kDataLengthAt] | padded[name_end + kDataLengthAt + 1] << 8;
+    check(name_end + kDataAt + data_length + 2 <= kBlockBufferSize, "a block whose data lies past the buffer");
+    const uint8_t* data_crc = padded.data() + name_end + kDataAt + data_length;
+    check(crc16(padded.data() + name_end + kDataAt, data_length) == (data_crc[0] << 8 | data_crc[1]),
+          "a block with a bad data CRC");
+}
+
+void check_image(const std::vector<uint8_t>& image)
+{
+    check(image.size() >= kUefHeaderSize && std::memcmp(image.data(), kUefMagic, sizeof kUefMagic) == 0,
+          "an image without its header");
+    check(image[10] == 5 && image[11] == 0, "an image with the wrong version");
+    struct Chunk {
+        uint16_t id;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Chunk> chunks;
+    for (size_t at = kUefHeaderSize; at < image.size();) {
+        check(image.size() - at >= kUefChunkHeaderSize, "a chunk header cut short");
+        const uint8_t* h = image.data() + at;
+        const uint32_t length = h[2] | h[3] << 8 | h[4] << 16 | static_cast<uint32_t>(h[5]) << 24;
+        at += kUefChunkHeaderSize;
+        check(image.size() - at >= length, "a chunk cut short");
+        chunks.push_back({static_cast<uint16_t>(h[0] | h[1] << 8),
+                          std::vector<uint8_t>(image.begin() + static_cast<long>(at),
+                                               image.begin() + static_cast<long>(at + length))});
+        at += length;
+    }
+
+    check(chunks.size() >= 3, "an image without its origin and closing chunks");
+    check(chunks[0].id == kChunkOrigin &&
+              chunks[0].data == std::vector<uint8_t>(kVersionText, kVersionText + sizeof kVersionText),
+          "the first chunk is not the origin");
+    // A gap, and the closing tone, carry the length of the last tone written (0 when none was).
+    std::vector<uint8_t> last_tone{0, 0};
+    for (size_t i = 1; i < chunks.size(); ++i) {
+        const Chunk& c = chunks[i];
+        const bool closing = i + 2 >= chunks.size();
+        if (closing) {
+            check(c.id == (i + 1 == chunks.size() ? kChunkGap : kChunkCarrier), "the image does not close with tone and gap");
+            check(c.data == last_tone, "a closing chunk does not repeat the last tone");
+        } else if (c.id == kChunkCarrier) {
+            check(c.data.size() == 2, "a tone chunk whose length is not 2");
+            last_tone = c.data;
+        } else if (c.id == kChunkGap) {
+            check(c.data == last_tone, "a gap that does not repeat the last tone");
+        } else {
+            check(c.id == kChunkData, "an unexpected chunk id");
+            if (c.data.size() == 1) {
+                check(c.data[0] == kDummyByte && chunks[i - 1].id == kChunkCarrier, "a one-byte data chunk that is no dummy byte");
+            } else {
+                check(!c.data.empty(), "an empty data chunk");
+                check_written_block(c.data.data(), c.data.size());
+            }
+        }
+    }
+}
+
+int32_t sign_extend_24(uint32_t v)
+{
+    return static_cast<int32_t>(v << 8) >> 8;
+}
+
+MemorySource source;
+UefFile image;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const char* image_path = scratch_path("out.uef");
+    static std::vector<int8_t> rendered;
+
+    reset_all_modules();
+    Reader in(data, size);
+    const uint8_t control = in.next();
+    uint32_t rate_bytes = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        rate_bytes |= uint32_t{in.next()} << shift;
+    const int32_t rate = sign_extend_24(rate_bytes);
+    const uint8_t supplied_low = in.next();
+    const auto supplied_raw = static_cast<int16_t>(supplied_low | in.next() << 8);
+    const int32_t supplied = supplied_raw == INT16_MIN ? INT32_MIN : supplied_raw == INT16_MAX ? INT32_MAX : supplied_raw;
+    const uint8_t cell_byte = in.next();
+    const uint8_t look = in.next();
+
+    cycles.measure_cycle = control & 0x04 ? measure_cycle_sign : measure_cycle_peak;
+    const int32_t calibration = (control >> 3 & 3) == 3 ? kCalibrateSupplied : control >> 3 & 3;
+    frames.calibration_mode = calibration;
+    if (calibration == kCalibrateSupplied)
+        frames.bit_period = supplied;
+    converter.leadin_style = control & 0x20 ? kLeadinLong : kLeadinWithDummyByte;
+    converter.beep_text = control & 0x40 ? "\a" : "";
+    const bool with_image = !(control & 0x80);
+
+    const int body = control & 3;
+    if (body == 0) {
+        source.set_samples(reinterpret_cast<const int8_t*>(in.rest()), in.rest_size(), rate);
+    } else {
+        // The cell the calibration will settle on, unless the input names one.
+        int cell = cell_byte;
+        if (cell == 0) {
+            const int64_t derived = calibration == kCalibrateByFrequency
+                                        ? static_cast<int64_t>(static_cast<double>(kBitCellSeconds) * rate)
+                                        : calibration == kCalibrateSupplied ? supplied : kDefaultCell;
+            cell = derived >= kMinDerivedCell && derived <= kMaxCell ? static_cast<int>(derived) : kDefaultCell;
+        }
+        const int amplitude = (look & 0x7F) == 0 ? 90 : look & 0x7F;
+        rendered.clear();
+        Renderer r(rendered, amplitude, look & 0x80, cell < 2 ? 2 : cell);
+        if (body == 1) {
+            while (!in.done() && !r.full()) {
+                const uint8_t codes = in.next();
+                for (int c = 0; c < 8; c += 2)
+                    r.cycle_code(codes >> c & 3);
+            }
+        } else {
+            render_program(r, in);
+        }
+        source.set_samples(rendered.data(), rendered.size(), rate);
+    }
+    current_source = &source;
+    check(source.open(nullptr), "the memory source refused to open");
+
+    prime_decoder();
+    calibrate();
+    bool image_open = false;
+    if (with_image) {
+        image_open = !image.open(image_path, "w", 5, 0);
+        if (image_open)
+            image.write_chunk(kChunkOrigin, sizeof kVersionText, kVersionText);
+    }
+    // CASSORA_FUZZ_VERBOSE=1 shows the progress lines, to see what an input decodes to.
+    static FILE* const progress = std::getenv("CASSORA_FUZZ_VERBOSE") ? stderr : null_output();
+    converter.out = progress;
+    converter.image = image_open ? &image : nullptr;
+    convert_tape();
+    check(source.at_end(), "the conversion stopped before the end of the tape");
+    // An overrun of the capture buffer would land in block_end, in the same
+    // object, where AddressSanitizer does not look.
+    check(capture.block_end >= capture.block_buffer && captured_length() <= kBlockBufferSize,
+          "the capture ran past its buffer");
+    source.close();
+
+    if (image_open) {
+        check(!image.close(), "the image could not be finished");
+        check_image(read_image(image_path));
+    }
+    return 0;
+}
