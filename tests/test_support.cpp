@@ -8,7 +8,12 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include "decoder/block_reader.h"
 #include "decoder/frames.h"
@@ -18,17 +23,6 @@
 #include "tape/converter.h"
 
 namespace fs = std::filesystem;
-
-void reset_all_modules()
-{
-    decoder_reset();
-    block_capture_reset();
-    converter_reset();
-    stop_signal_reset();
-    current_source = nullptr;
-    error_message = nullptr;
-    settings = RunSettings{};
-}
 
 TempDir::TempDir()
 {
@@ -161,6 +155,85 @@ std::vector<uint8_t> le16(uint16_t value)
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
 }
 
+#ifdef _WIN32
+// Windows: one command line, split into words by the program's C runtime, so
+// quoting follows its rules (backslashes count only before a quote).
+std::string shell_quote(const std::string& word)
+{
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
+int run_shell(const std::string& command)
+{
+    // cmd.exe strips the outer quotes of a line that starts with one; an extra pair keeps the line whole.
+    return std::system(("\"" + command + "\"").c_str());
+}
+
+namespace {
+// A handle the child inherits: a file to create for writing, or the null device to read.
+HANDLE inheritable(const std::string& path, bool write)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+}  // namespace
+
+ProgramRun run_cassora(const std::vector<std::string>& args)
+{
+    TempDir dir;
+    std::string command = shell_quote(CASSORA_BINARY);
+    for (const std::string& a : args)
+        command += " " + shell_quote(a);
+    ProgramRun run{-1, "", ""};
+    {
+        const HANDLE in = inheritable("NUL", false);
+        const HANDLE out = inheritable(dir.path("out"), true);
+        const HANDLE err = inheritable(dir.path("err"), true);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            WaitForSingleObject(process.hProcess, INFINITE);
+            DWORD code = 0;
+            if (GetExitCodeProcess(process.hProcess, &code))
+                run.exit_code = static_cast<int>(code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        } else {
+            ADD_FAILURE() << "could not start " << command << " (error " << GetLastError() << ")";
+        }
+        for (HANDLE h : {in, out, err})
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+    }
+    // The C runtime ends the lines of text streams with CR LF on Windows; the tests compare the text.
+    for (auto [file, text] : {std::pair{"out", &run.out}, std::pair{"err", &run.err}}) {
+        const std::vector<uint8_t> bytes = read_file(dir.path(file));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                text->push_back(static_cast<char>(bytes[i]));
+    }
+    return run;
+}
+#else
 std::string shell_quote(const std::string& word)
 {
     std::string quoted = "'";
@@ -196,3 +269,4 @@ ProgramRun run_cassora(const std::vector<std::string>& args)
     run.err.assign(err.begin(), err.end());
     return run;
 }
+#endif
