@@ -2,6 +2,7 @@
 # Linux when its headers are present, otherwise a backend that reports that
 # live capture is not available in this build.
 set(CASSORA_CAPTURE_BACKEND "" CACHE STRING "Capture backend: winmm, alsa or none (empty: pick for the platform)")
+set_property(CACHE CASSORA_CAPTURE_BACKEND PROPERTY STRINGS "" winmm alsa none)
 if(CASSORA_CAPTURE_BACKEND STREQUAL "")
   if(WIN32)
     set(CASSORA_CAPTURE_BACKEND winmm)
@@ -15,6 +16,10 @@ if(CASSORA_CAPTURE_BACKEND STREQUAL "")
   endif()
 endif()
 
+# A mistyped name would otherwise surface only as a missing source file.
+if(NOT CASSORA_CAPTURE_BACKEND MATCHES "^(winmm|alsa|none)$")
+  message(FATAL_ERROR "CASSORA_CAPTURE_BACKEND must be winmm, alsa or none, not '${CASSORA_CAPTURE_BACKEND}'")
+endif()
 set(CASSORA_CAPTURE_SOURCES sources/capture_${CASSORA_CAPTURE_BACKEND}.cpp)
 set(CASSORA_CAPTURE_LIBS "")
 set(CASSORA_CAPTURE_DEFINES "")

@@ -29,6 +29,7 @@ constexpr const char* kOpenRefused = "No suitable wave devices found (2)";
 constexpr const char* kNoMemory = "not enough memory for the capture buffers";
 constexpr const char* kDeviceSilent = "the sound card stopped delivering samples";
 constexpr uint8_t kSilence = 0x80;
+constexpr unsigned kSpinPolls = 64;
 
 void free_buffers()
 {
@@ -121,12 +122,17 @@ void SoundcardSource::take_buffer()
                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
         unsigned polls = 0;
         while (!(header->flags.load(std::memory_order_acquire) & kBufferDone)) {
-            if (++polls % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
+            if (++polls % 16 == 0 && std::chrono::steady_clock::now() > deadline) {
                 const char* reason = device->last_error ? device->last_error() : nullptr;
                 capture_error = reason ? reason : kDeviceSilent;
                 break;
             }
-            std::this_thread::yield();
+            // A buffer takes about 93 ms to fill: after a short spin, polling
+            // every half millisecond loses nothing and leaves the core free.
+            if (polls < kSpinPolls)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     }
     if (capture_error) {

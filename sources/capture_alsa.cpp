@@ -1,0 +1,393 @@
+// Live capture through ALSA: the "default" capture PCM, where ALSA,
+// PulseAudio and PipeWire users already choose their input.
+//
+// A capture thread fills the queued buffers in queue order. A second thread
+// is sound here because the two share only three things, each with a clear
+// owner at every moment:
+//  - the queue, guarded by the mutex;
+//  - a buffer's bytes, written by the thread only while the buffer is at the
+//    front of the queue and read by the caller only after the thread stored
+//    kBufferDone with release (the caller loads it with acquire);
+//  - the PCM, used by the thread while it runs and by the caller otherwise
+//    (snd_pcm_start before the thread starts, drop and close after the join).
+// The thread never blocks inside ALSA: the PCM is non-blocking and the thread
+// sleeps in poll() on the PCM's descriptors plus an eventfd that stop()
+// signals, so a device that stops delivering cannot hold it.
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "sources/capture_device.h"
+
+namespace {
+constexpr const char* kDeviceName = "default";
+// About 23 ms at 44.1 kHz: the thread wakes often enough to hand buffers on promptly.
+constexpr snd_pcm_uframes_t kPeriodFrames = 1024;
+// ALSA's ring holds this much, so a reader that falls behind for a moment loses nothing.
+constexpr unsigned kRingSeconds = 2;
+// The longest the thread sleeps before it looks at the stop flag again.
+constexpr int kPollTimeoutMs = 200;
+
+struct AlsaCapture {
+    snd_pcm_t* pcm = nullptr;
+    int wake_fd = -1;  // eventfd: stop() wakes the thread out of poll()
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<CaptureBuffer*> queue;  // guarded by mutex
+    std::atomic<bool> stopping{false};  // changed under mutex so that a waiting thread sees it
+    std::vector<pollfd> poll_fds;       // the thread's
+    char error_text[160] = {};
+    std::atomic<const char*> error{nullptr};
+};
+
+// Never destroyed: a std::thread still joinable at exit would end the program.
+AlsaCapture& state()
+{
+    static AlsaCapture& capture = *new AlsaCapture;
+    return capture;
+}
+
+void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+// While probing, the source reports its own "no device" messages; ALSA's
+// messages about a missing card would only repeat them less clearly.
+struct QuietAlsa {
+    QuietAlsa() { snd_lib_error_set_handler(ignore_alsa_message); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
+
+// The default capture PCM, non-blocking (a busy device fails at once rather than waiting); null if it cannot be opened.
+snd_pcm_t* open_default()
+{
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, kDeviceName, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+        return nullptr;
+    return pcm;
+}
+
+// Narrows hw to interleaved reads of mono unsigned 8-bit at the device's own rates; negative on failure.
+int restrict_to_mono8(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw)
+{
+    int err = snd_pcm_hw_params_any(pcm, hw);
+    if (err < 0)
+        return err;
+    // A resampled rate would pass for one the device lacks; the capture wants the real one.
+    if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 0)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_U8)) < 0)
+        return err;
+    return snd_pcm_hw_params_set_channels(pcm, hw, 1);
+}
+
+void record_failure(long err)
+{
+    AlsaCapture& c = state();
+    std::snprintf(c.error_text, sizeof c.error_text, "sound card capture failed: %s",
+                  snd_strerror(static_cast<int>(err)));
+    c.error.store(c.error_text, std::memory_order_release);
+}
+
+int device_count()
+{
+    // A new scan: an earlier capture's failure is no reason now.
+    state().error.store(nullptr, std::memory_order_release);
+    QuietAlsa quiet;
+    snd_pcm_t* pcm = open_default();
+    if (!pcm)
+        return 0;
+    // ALSA's null device opens anywhere and records nothing: it is no sound card.
+    const bool real = snd_pcm_type(pcm) != SND_PCM_TYPE_NULL;
+    snd_pcm_close(pcm);
+    return real ? 1 : 0;
+}
+
+uint32_t device_formats(int id)
+{
+    if (id != 0)
+        return 0;
+    QuietAlsa quiet;
+    snd_pcm_t* pcm = open_default();
+    if (!pcm)
+        return 0;
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    uint32_t formats = 0;
+    // The null device would take any format; it still records nothing.
+    if (snd_pcm_type(pcm) != SND_PCM_TYPE_NULL && restrict_to_mono8(pcm, hw) >= 0) {
+        if (snd_pcm_hw_params_test_rate(pcm, hw, 44100, 0) == 0)
+            formats |= kFormat44kMono8;
+        if (snd_pcm_hw_params_test_rate(pcm, hw, 22050, 0) == 0)
+            formats |= kFormat22kMono8;
+    }
+    snd_pcm_close(pcm);
+    return formats;
+}
+
+// Sets mono 8-bit at exactly rate, ~1024-frame periods and a ring of ~2 s, then prepares; negative on failure.
+int configure(snd_pcm_t* pcm, unsigned rate)
+{
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    int err = restrict_to_mono8(pcm, hw);
+    if (err < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0)
+        return err;
+    snd_pcm_uframes_t ring = static_cast<snd_pcm_uframes_t>(rate) * kRingSeconds;
+    if ((err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &ring)) < 0)
+        return err;
+    snd_pcm_uframes_t period = kPeriodFrames;
+    int dir = 0;
+    if ((err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params(pcm, hw)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params_get_period_size(hw, &period, &dir)) < 0)
+        return err;
+
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0)
+        return err;
+    // Wake for whole periods; any read (or start()) starts the stream.
+    if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, period)) < 0)
+        return err;
+    if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 1)) < 0)
+        return err;
+    if ((err = snd_pcm_sw_params(pcm, sw)) < 0)
+        return err;
+    return snd_pcm_prepare(pcm);
+}
+
+void close_device();
+
+// Sleeps until the PCM may have samples, a stop is signalled or the timeout
+// passes: 0. A state that reading cannot get past: its negative error.
+int wait_for_samples(AlsaCapture& c)
+{
+    const int count = snd_pcm_poll_descriptors_count(c.pcm);
+    if (count < 0)
+        return count;
+    c.poll_fds.resize(static_cast<size_t>(count) + 1);
+    const int got = snd_pcm_poll_descriptors(c.pcm, c.poll_fds.data(), static_cast<unsigned>(count));
+    if (got < 0)
+        return got;
+    c.poll_fds[static_cast<size_t>(got)] = pollfd{c.wake_fd, POLLIN, 0};
+    const int ready = poll(c.poll_fds.data(), static_cast<nfds_t>(got) + 1, kPollTimeoutMs);
+    if (ready < 0)
+        return errno == EINTR ? 0 : -errno;
+    if (ready == 0 || c.poll_fds[static_cast<size_t>(got)].revents)
+        return 0;
+    // Lets the PCM digest the wake-up (plugins clear their timers here).
+    unsigned short revents = 0;
+    const int err = snd_pcm_poll_descriptors_revents(c.pcm, c.poll_fds.data(), static_cast<unsigned>(got),
+                                                     &revents);
+    if (err < 0)
+        return err;
+    if (!(revents & (POLLERR | POLLNVAL)))
+        return 0;
+    switch (snd_pcm_state(c.pcm)) {
+    case SND_PCM_STATE_XRUN:
+        return -EPIPE;
+    case SND_PCM_STATE_SUSPENDED:
+        return -ESTRPIPE;
+    case SND_PCM_STATE_DISCONNECTED:
+        return -ENODEV;
+    case SND_PCM_STATE_PREPARED:
+    case SND_PCM_STATE_RUNNING:
+    case SND_PCM_STATE_PAUSED:
+        return 0;
+    default:
+        return -EBADFD;
+    }
+}
+
+// Fills length bytes at data from the PCM; false when a stop came or the device failed (recorded).
+bool fill(AlsaCapture& c, uint8_t* data, uint32_t length)
+{
+    uint32_t filled = 0;
+    while (filled < length) {
+        if (c.stopping.load(std::memory_order_acquire))
+            return false;
+        snd_pcm_sframes_t got = snd_pcm_readi(c.pcm, data + filled, length - filled);
+        if (got > 0) {
+            filled += static_cast<uint32_t>(got);
+            continue;
+        }
+        if (got == 0 || got == -EAGAIN)
+            got = wait_for_samples(c);
+        if (got >= 0)
+            continue;
+        if (got == -EPIPE || got == -ESTRPIPE || got == -EINTR) {
+            // An overrun (the reader fell a whole ring behind) or a suspend:
+            // those samples are gone, but the capture goes on; the next read restarts the stream.
+            const int err = snd_pcm_recover(c.pcm, static_cast<int>(got), 1);
+            if (err >= 0)
+                continue;
+            got = err;
+        }
+        record_failure(got);
+        return false;
+    }
+    return true;
+}
+
+void capture_loop()
+{
+    AlsaCapture& c = state();
+    for (;;) {
+        CaptureBuffer* buffer = nullptr;
+        {
+            std::unique_lock lock(c.mutex);
+            // Nothing queued: ALSA's ring keeps the samples until a buffer comes.
+            c.queued.wait(lock, [&c] { return c.stopping.load(std::memory_order_relaxed) || !c.queue.empty(); });
+            if (c.stopping.load(std::memory_order_relaxed))
+                return;
+            buffer = c.queue.front();
+        }
+        if (!fill(c, buffer->data, buffer->length))
+            return;
+        std::lock_guard lock(c.mutex);
+        c.queue.pop_front();
+        buffer->flags.store(kBufferDone, std::memory_order_release);
+    }
+}
+
+bool open_device(int32_t rate)
+{
+    close_device();
+    AlsaCapture& c = state();
+    c.error.store(nullptr, std::memory_order_release);
+    if (rate <= 0)
+        return false;
+    snd_pcm_t* pcm = open_default();
+    if (!pcm)
+        return false;
+    const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd < 0 || configure(pcm, static_cast<unsigned>(rate)) < 0) {
+        if (wake_fd >= 0)
+            ::close(wake_fd);
+        snd_pcm_close(pcm);
+        return false;
+    }
+    c.pcm = pcm;
+    c.wake_fd = wake_fd;
+    return true;
+}
+
+void start()
+{
+    AlsaCapture& c = state();
+    if (!c.pcm || c.thread.joinable())
+        return;
+    {
+        std::lock_guard lock(c.mutex);
+        c.stopping.store(false, std::memory_order_release);
+    }
+    eventfd_t stale = 0;
+    eventfd_read(c.wake_fd, &stale);  // an earlier stop's wake-up
+    // After a stop the PCM must be made ready again before it can start.
+    int err = snd_pcm_state(c.pcm) == SND_PCM_STATE_SETUP ? snd_pcm_prepare(c.pcm) : 0;
+    if (err >= 0)
+        err = snd_pcm_start(c.pcm);
+    if (err < 0) {
+        // No thread: the source's bounded wait ends the capture with this reason.
+        record_failure(err);
+        return;
+    }
+    // Signals (Ctrl+C) go to the program's own thread; the capture thread, which inherits this mask, takes none.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        c.thread = std::thread(capture_loop);
+    } catch (const std::system_error& e) {
+        record_failure(-e.code().value());
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void add_buffer(CaptureBuffer* buffer)
+{
+    AlsaCapture& c = state();
+    {
+        std::lock_guard lock(c.mutex);
+        buffer->flags.store(kBufferQueued, std::memory_order_relaxed);
+        c.queue.push_back(buffer);
+    }
+    c.queued.notify_one();
+}
+
+void stop()
+{
+    AlsaCapture& c = state();
+    {
+        std::lock_guard lock(c.mutex);
+        c.stopping.store(true, std::memory_order_release);
+    }
+    c.queued.notify_one();
+    if (c.wake_fd >= 0)
+        eventfd_write(c.wake_fd, 1);
+    if (c.thread.joinable())
+        c.thread.join();
+    // Dropping twice would only be refused; the ring's unread samples go either way.
+    if (c.pcm && snd_pcm_state(c.pcm) != SND_PCM_STATE_SETUP)
+        snd_pcm_drop(c.pcm);
+}
+
+void reset()
+{
+    // The thread may be filling the front buffer: it must be gone first.
+    stop();
+    AlsaCapture& c = state();
+    std::lock_guard lock(c.mutex);
+    for (CaptureBuffer* buffer : c.queue)
+        buffer->flags.store(kBufferDone, std::memory_order_release);
+    c.queue.clear();
+}
+
+void close_device()
+{
+    reset();
+    AlsaCapture& c = state();
+    if (c.pcm) {
+        snd_pcm_close(c.pcm);
+        c.pcm = nullptr;
+    }
+    if (c.wake_fd >= 0) {
+        ::close(c.wake_fd);
+        c.wake_fd = -1;
+    }
+}
+
+const char* last_error()
+{
+    return state().error.load(std::memory_order_acquire);
+}
+}  // namespace
+
+const CaptureDevice& capture_platform()
+{
+    static const CaptureDevice device{device_count, device_formats, open_device, start, add_buffer,
+                                      stop, reset, close_device, last_error};
+    return device;
+}

@@ -1,0 +1,265 @@
+// The ALSA backend over the test device: which devices count and what they
+// offer, the buffers it fills, a device that stalls or disappears, and
+// SoundcardSource on top of it. Each test gives ALSA a configuration of its own.
+#include <alsa/asoundlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sources/capture_device.h"
+#include "sources/soundcard_source.h"
+#include "sources/stop_signal.h"
+#include "test_alsa_config.h"
+#include "test_process.h"
+
+namespace {
+using namespace std::chrono_literals;
+constexpr uint32_t k44 = kFormat44kMono8;
+constexpr uint32_t k22 = kFormat22kMono8;
+constexpr uint32_t kLength = 4096;
+
+std::vector<uint8_t> random_bytes(size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(gen());
+    return out;
+}
+
+// A capture buffer with its own storage.
+struct Buffer {
+    Buffer() : header{data.data(), kLength, {0}} {}
+    bool done() const { return header.flags.load(std::memory_order_acquire) & kBufferDone; }
+    std::vector<uint8_t> data = std::vector<uint8_t>(kLength);
+    CaptureBuffer header;
+};
+
+// Waits for the buffer to be done, for at most limit.
+bool wait_done(const Buffer& b, std::chrono::milliseconds limit = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!b.done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class AlsaBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set"; }
+    void TearDown() override
+    {
+        device.close();
+        unsetenv("ALSA_CONFIG_PATH");
+        snd_config_update_free_global();
+    }
+
+    // ALSA reads text as its whole configuration from now on.
+    void use_config(const std::string& text)
+    {
+        const std::string path = dir.file("alsa.conf");
+        ASSERT_TRUE(write_file_text(path, text));
+        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+        snd_config_update_free_global();
+    }
+
+    // The test device playing samples, with the rest as given.
+    void use_device(const std::vector<uint8_t>& samples, TestDevice d)
+    {
+        d.file = dir.file("tape.raw");
+        ASSERT_TRUE(write_file_bytes(d.file, samples));
+        use_config(test_device_config(d));
+    }
+
+    ScratchDir dir;
+    const CaptureDevice& device = capture_platform();
+};
+
+struct ScanCase {
+    const char* what;
+    int kind;  // 0: empty configuration, 1: null device, 2: test device
+    const char* rates;
+    bool behind_plug;
+    int count;
+    uint32_t formats;
+};
+
+TEST_F(AlsaBackendTest, CountsOnlyARealDeviceAndFindsItsExactRates)
+{
+    const ScanCase cases[] = {
+        // No default device at all: a machine without a sound card.
+        {"no configuration", 0, "", false, 0, 0},
+        // ALSA's null device opens anywhere, but records nothing.
+        {"null device", 1, "", false, 0, 0},
+        {"both rates", 2, "44100 22050", false, 1, k44 | k22},
+        {"22.05 kHz only", 2, "22050", false, 1, k22},
+        {"44.1 kHz only", 2, "44100", false, 1, k44},
+        // A device is there, but it is no use: "No suitable devices found (1)".
+        {"48 kHz only", 2, "48000", false, 1, 0},
+        {"no rate at all", 2, "", false, 1, 0},
+        // The plug converter could resample 48 kHz; the capture wants the device's own rates.
+        {"48 kHz behind plug", 2, "48000", true, 1, 0},
+        {"22.05 and 48 kHz behind plug", 2, "22050 48000", true, 1, k22},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.kind == 0) {
+            use_config("");
+        } else if (c.kind == 1) {
+            use_config(null_device_config());
+        } else {
+            TestDevice d;
+            d.rates = c.rates;
+            d.behind_plug = c.behind_plug;
+            use_device({0x80}, d);
+        }
+        EXPECT_EQ(device.device_count(), c.count);
+        EXPECT_EQ(device.device_formats(0), c.formats);
+        EXPECT_EQ(device.last_error(), nullptr) << "probing is no capture failure";
+    }
+}
+
+TEST_F(AlsaBackendTest, OpensOnlyAtARateTheDeviceOffers)
+{
+    TestDevice d;
+    d.rates = "22050";
+    use_device({0x80}, d);
+    EXPECT_FALSE(device.open(44100));
+    // A failed open leaves nothing that the rest could trip over.
+    device.start();
+    device.stop();
+    device.reset();
+    device.close();
+    EXPECT_TRUE(device.open(22050));
+}
+
+TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
+{
+    const std::vector<uint8_t> samples = random_bytes(kLength * 5 / 2, 5);
+    TestDevice d;
+    d.realtime = false;
+    use_device(samples, d);
+    ASSERT_TRUE(device.open(44100));
+    device.start();
+    Buffer a;
+    Buffer b;
+    device.add_buffer(&a.header);
+    device.add_buffer(&b.header);
+    std::vector<uint8_t> recorded;
+    Buffer* turn = &a;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(wait_done(*turn)) << "buffer " << i;
+        recorded.insert(recorded.end(), turn->data.begin(), turn->data.end());
+        device.add_buffer(&turn->header);
+        turn = turn == &a ? &b : &a;
+    }
+    std::vector<uint8_t> expected = samples;
+    expected.resize(5 * kLength, 0x80);
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(device.last_error(), nullptr);
+}
+
+TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
+{
+    TestDevice d;
+    d.realtime = false;
+    use_device(random_bytes(3 * kLength, 9), d);
+    ASSERT_TRUE(device.open(44100));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        device.start();
+        Buffer a;
+        device.add_buffer(&a.header);
+        EXPECT_TRUE(wait_done(a));
+        device.stop();
+        device.reset();
+    }
+    EXPECT_EQ(device.last_error(), nullptr);
+}
+
+TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
+{
+    TestDevice d;
+    d.realtime = false;
+    d.after_end = TestDevice::AfterEnd::Stall;
+    use_device(random_bytes(kLength * 3 / 2, 6), d);
+    ASSERT_TRUE(device.open(44100));
+    device.start();
+    Buffer a;
+    Buffer b;
+    Buffer c;
+    device.add_buffer(&a.header);
+    device.add_buffer(&b.header);
+    ASSERT_TRUE(wait_done(a));
+    // Half of the second buffer exists; the rest never comes.
+    EXPECT_FALSE(wait_done(b, 300ms));
+    device.add_buffer(&c.header);
+    EXPECT_EQ(c.header.flags.load(), kBufferQueued);
+    EXPECT_EQ(device.last_error(), nullptr);
+
+    // stop() must get the thread out of its wait for samples that never come.
+    device.stop();
+    device.reset();
+    EXPECT_EQ(b.header.flags.load(), kBufferDone);
+    EXPECT_EQ(c.header.flags.load(), kBufferDone);
+    device.reset();  // again: nothing left to hand back
+    device.close();
+    device.close();
+}
+
+TEST_F(AlsaBackendTest, ADeviceThatDisappearsSaysWhy)
+{
+    TestDevice d;
+    d.realtime = false;
+    d.after_end = TestDevice::AfterEnd::Disconnect;
+    use_device(random_bytes(kLength * 3 / 2, 7), d);
+    ASSERT_TRUE(device.open(44100));
+    device.start();
+    Buffer a;
+    Buffer b;
+    device.add_buffer(&a.header);
+    device.add_buffer(&b.header);
+    ASSERT_TRUE(wait_done(a));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!device.last_error() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_NE(device.last_error(), nullptr);
+    EXPECT_STREQ(device.last_error(), "sound card capture failed: No such device");
+    EXPECT_FALSE(b.done());
+    device.close();
+    EXPECT_EQ(b.header.flags.load(), kBufferDone);
+    // The next scan starts without the old failure.
+    device.device_count();
+    EXPECT_EQ(device.last_error(), nullptr);
+}
+
+TEST_F(AlsaBackendTest, TheSourceCapturesAt22050WhenThatIsAllThereIs)
+{
+    const std::vector<uint8_t> samples = random_bytes(3 * kLength, 8);
+    TestDevice d;
+    d.rates = "22050";
+    d.realtime = false;
+    use_device(samples, d);
+    stop_signal_reset();
+    SoundcardSource source;
+    static const ConsoleKeys no_keys{[] { return false; }, [] { return -1; }};
+    source.keys = &no_keys;
+    ASSERT_TRUE(source.open(nullptr)) << (error_message ? error_message : "");
+    EXPECT_EQ(source.get_sample_rate(), 22050);
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(source.next_sample(), static_cast<int8_t>(samples[i] - 128)) << i;
+    EXPECT_EQ(source.next_sample(), 0);
+    EXPECT_EQ(source.capture_error, nullptr);
+    source.close();
+}
+}  // namespace

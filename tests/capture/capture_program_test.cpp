@@ -1,0 +1,320 @@
+// The built program capturing from the test ALSA device. Without a terminal:
+// the refusals, a device that stalls or disappears, a stop by SIGTERM. Under
+// tmux, in real time: a two-file tape played in, stopped with Escape, q or
+// SIGINT, must give the image and the progress lines that the same tape
+// converted from a file gives, and leave the terminal as it found it.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_alsa_config.h"
+#include "test_process.h"
+#include "test_tape.h"
+#include "uef_chunks.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+std::string env_or_empty(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+size_t count_found(const std::string& text)
+{
+    size_t n = 0;
+    for (const std::string& line : split_lines(text))
+        n += line.rfind("Found", 0) == 0;
+    return n;
+}
+
+// Waits until path holds at least found "Found" lines; false when the time is up first.
+bool wait_for_found(const std::string& path, size_t found, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (count_found(read_file_text(path).value_or("")) < found) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+class CaptureProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(cassora.empty()) << "CASSORA_PROGRAM is not set";
+        ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set";
+    }
+
+    // Writes the tape, converts it from the file as the reference.
+    void make_tape(int rate, bool square_waves = false)
+    {
+        tape = make_test_tape(rate, square_waves);
+        ASSERT_TRUE(write_file_bytes(dir.file("tape.raw"), tape.samples));
+        ChildSetup setup;
+        setup.args = {cassora, "-i", dir.file("tape.raw"), "-f", std::to_string(rate), "-o", dir.file("ref.uef")};
+        setup.stdout_path = dir.file("ref.out");
+        const ChildResult result = run_child(setup, 60s);
+        ASSERT_TRUE(result.exited);
+        ASSERT_EQ(result.code, 0);
+        reference_out = read_file_text(dir.file("ref.out")).value_or("");
+        ASSERT_EQ(count_found(reference_out), tape.blocks.size()) << reference_out;
+        const auto chunks = read_uef_chunks(dir.file("ref.uef"));
+        ASSERT_TRUE(chunks.has_value());
+        reference_chunks = *chunks;
+        ASSERT_EQ(uef_blocks(reference_chunks), tape.blocks);
+    }
+
+    // The ALSA configuration file for device.
+    std::string config_for(TestDevice device)
+    {
+        device.file = dir.file("tape.raw");
+        const std::string path = dir.file("alsa.conf");
+        EXPECT_TRUE(write_file_text(path, test_device_config(device)));
+        return path;
+    }
+
+    // A capture with the given ALSA configuration and no terminal, not waited for.
+    pid_t start_capture(const std::string& config)
+    {
+        ChildSetup setup;
+        setup.args = {cassora, "-o", dir.file("live.uef")};
+        setup.env = {{"ALSA_CONFIG_PATH", config}};
+        setup.stdout_path = dir.file("live.out");
+        setup.stderr_path = dir.file("live.err");
+        return start_child(setup);
+    }
+
+    // The capture's image holds exactly the tape's blocks, in the reference's chunks.
+    void expect_whole_image()
+    {
+        const auto chunks = read_uef_chunks(dir.file("live.uef"));
+        ASSERT_TRUE(chunks.has_value()) << "the image is not whole";
+        EXPECT_EQ(uef_blocks(*chunks), tape.blocks);
+        EXPECT_EQ(*chunks, reference_chunks);
+    }
+
+    std::string cassora = env_or_empty("CASSORA_PROGRAM");
+    ScratchDir dir;
+    TestTape tape;
+    std::string reference_out;
+    std::vector<UefChunk> reference_chunks;
+};
+
+struct RefusalCase {
+    const char* what;
+    int kind;  // 0: empty configuration, 1: null device, 2: test device
+    const char* rates;
+    bool behind_plug;
+    const char* error;
+};
+
+TEST_F(CaptureProgramTest, RefusesWithoutAUsableDevice)
+{
+    const RefusalCase cases[] = {
+        {"no sound card", 0, "", false, "ERROR : No wave input devices installed\n"},
+        {"only ALSA's null device", 1, "", false, "ERROR : No wave input devices installed\n"},
+        {"a device without the rates", 2, "48000", false, "ERROR : No suitable devices found (1)\n"},
+        {"the same behind the plug converter", 2, "48000", true, "ERROR : No suitable devices found (1)\n"},
+    };
+    ASSERT_TRUE(write_file_bytes(dir.file("tape.raw"), {0x80}));
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string config = dir.file("alsa.conf");
+        if (c.kind == 0) {
+            ASSERT_TRUE(write_file_text(config, ""));
+        } else if (c.kind == 1) {
+            ASSERT_TRUE(write_file_text(config, null_device_config()));
+        } else {
+            TestDevice d;
+            d.rates = c.rates;
+            d.behind_plug = c.behind_plug;
+            config = config_for(d);
+        }
+        const ChildResult result = wait_child(start_capture(config), 30s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 3);
+        EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("live.uef"))) << "no image without a capture";
+    }
+}
+
+struct DeadDeviceCase {
+    const char* what;
+    TestDevice::AfterEnd after_end;
+    const char* error;
+};
+
+TEST_F(CaptureProgramTest, ADeviceThatGoesQuietEndsTheCaptureWithAWholeImage)
+{
+    // The tape is recorded at 22050 Hz and the device offers only that: every
+    // block decodes only if the capture really runs at 22050 Hz. (Square
+    // waves: the converter does not yet read this synthesiser's sine waves at
+    // 22050 Hz, from a file either.)
+    ASSERT_NO_FATAL_FAILURE(make_tape(22050, true));
+    const DeadDeviceCase cases[] = {
+        {"stalls", TestDevice::AfterEnd::Stall, "ERROR : the sound card stopped delivering samples\n"},
+        {"disappears", TestDevice::AfterEnd::Disconnect, "ERROR : sound card capture failed: No such device\n"},
+    };
+    for (const DeadDeviceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDevice d;
+        d.rates = "22050";
+        d.realtime = false;
+        d.after_end = c.after_end;
+        const ChildResult result = wait_child(start_capture(config_for(d)), 60s);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 5);
+        EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), c.error);
+        EXPECT_EQ(read_file_text(dir.file("live.out")).value_or(""), reference_out);
+        expect_whole_image();
+    }
+}
+
+TEST_F(CaptureProgramTest, SigtermEndsACaptureNormally)
+{
+    ASSERT_NO_FATAL_FAILURE(make_tape(44100));
+    TestDevice d;
+    d.realtime = false;  // then silence, as fast as it is read
+    const pid_t pid = start_capture(config_for(d));
+    ASSERT_TRUE(wait_for_found(dir.file("live.out"), tape.blocks.size(), 60s));
+    kill(pid, SIGTERM);
+    const ChildResult result = wait_child(pid, 30s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), "");
+    EXPECT_EQ(read_file_text(dir.file("live.out")).value_or(""), reference_out);
+    expect_whole_image();
+}
+
+// Runs tmux on a server of its own, so that no other tmux user is disturbed.
+class Tmux {
+public:
+    explicit Tmux(std::string program) : program_(std::move(program))
+    {
+        socket_ = "cassora-capture-" + std::to_string(getpid());
+    }
+    ~Tmux() { run("kill-server"); }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    // tmux's output for args (already quoted for the shell).
+    std::string run(const std::string& args) const
+    {
+        const std::string command = "env -u TMUX '" + program_ + "' -L " + socket_ + " -f /dev/null " + args + " 2>&1";
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            std::array<char, 4096> chunk{};
+            size_t got = 0;
+            while ((got = std::fread(chunk.data(), 1, chunk.size(), p)) > 0)
+                out.append(chunk.data(), got);
+            pclose(p);
+        }
+        return out;
+    }
+
+private:
+    std::string program_;
+    std::string socket_;
+};
+
+enum class StopBy { Escape, LetterQ, Sigint };
+
+class LiveCaptureTest : public CaptureProgramTest {
+protected:
+    // Plays the tape in real time into the program running in a tmux pane, stops it, and checks everything.
+    void capture_and_stop(StopBy stop)
+    {
+        const std::string tmux_program = env_or_empty("CASSORA_TMUX");
+        ASSERT_FALSE(tmux_program.empty()) << "CASSORA_TMUX is not set";
+        ASSERT_NO_FATAL_FAILURE(make_tape(44100));
+        const std::string config = config_for(TestDevice{});  // real time, silence after the tape
+        const std::string script = "cd '" + dir.path + "' || exit 1\n" +
+                                   "stty -g > stty.before\n"
+                                   "ALSA_CONFIG_PATH='" + config + "' sh -c 'echo $$ > pid; exec \"$0\" -o live.uef' '" +
+                                   cassora + "' > live.out 2> live.err\n"
+                                   "echo $? > rc.tmp\n"
+                                   "stty -g > stty.after\n"
+                                   "mv rc.tmp rc\n";
+        ASSERT_TRUE(write_file_text(dir.file("run.sh"), script));
+
+        Tmux tmux(tmux_program);
+        tmux.run("new-session -d -s live -x 200 -y 50 'sh " + dir.file("run.sh") + "'");
+        const std::string pane_tty = split_lines(tmux.run("display-message -p -t live '#{pane_tty}'")).at(0);
+
+        ASSERT_TRUE(wait_for_found(dir.file("live.out"), 1, 30s)) << "no block came in";
+        const pid_t pid = std::stoi(read_file_text(dir.file("pid")).value_or("0"));
+        ASSERT_GT(pid, 0);
+        // While it runs, keys are read one by one and not echoed.
+        termios during{};
+        const int tty = open(pane_tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(tty, 0) << pane_tty;
+        tcgetattr(tty, &during);
+        close(tty);
+        EXPECT_FALSE(during.c_lflag & ICANON);
+        EXPECT_FALSE(during.c_lflag & ECHO);
+        // Neither a letter nor an arrow key stops it.
+        tmux.run("send-keys -t live x Up");
+
+        ASSERT_TRUE(wait_for_found(dir.file("live.out"), tape.blocks.size(), 30s))
+            << read_file_text(dir.file("live.out")).value_or("");
+        const std::string pane = tmux.run("capture-pane -p -t live");
+        EXPECT_EQ(pane.find('x'), std::string::npos) << "a key was echoed:\n" << pane;
+        EXPECT_EQ(pane.find("[A"), std::string::npos) << "a key was echoed:\n" << pane;
+
+        switch (stop) {
+        case StopBy::Escape:
+            tmux.run("send-keys -t live Escape");
+            break;
+        case StopBy::LetterQ:
+            tmux.run("send-keys -t live q");
+            break;
+        case StopBy::Sigint:
+            kill(pid, SIGINT);
+            break;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(dir.file("rc")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(std::filesystem::exists(dir.file("rc"))) << "the capture did not stop";
+
+        EXPECT_EQ(read_file_text(dir.file("rc")).value_or(""), "0\n");
+        EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), "");
+        const std::string before = read_file_text(dir.file("stty.before")).value_or("");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(read_file_text(dir.file("stty.after")).value_or(""), before) << "the terminal was not restored";
+        EXPECT_EQ(read_file_text(dir.file("live.out")).value_or(""), reference_out);
+        expect_whole_image();
+    }
+};
+
+TEST_F(LiveCaptureTest, StopsWithEscape)
+{
+    capture_and_stop(StopBy::Escape);
+}
+
+TEST_F(LiveCaptureTest, StopsWithQ)
+{
+    capture_and_stop(StopBy::LetterQ);
+}
+
+TEST_F(LiveCaptureTest, StopsWithSigint)
+{
+    capture_and_stop(StopBy::Sigint);
+}
+}  // namespace

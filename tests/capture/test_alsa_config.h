@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// ALSA configurations for the capture tests, which point ALSA_CONFIG_PATH at
+// them so that the machine's own configuration plays no part.
+
+// How the test device behaves; see alsa_test_plugin.cpp.
+struct TestDevice {
+    std::string file;                   // the samples it plays
+    std::string rates = "44100 22050";  // offered rates, space-separated; may be empty
+    bool realtime = true;
+    enum class AfterEnd { Silence, Stall, Disconnect } after_end = AfterEnd::Silence;
+    bool behind_plug = false;  // reached through ALSA's plug converter
+};
+
+// The path of the test device's module, from CASSORA_ALSA_TEST_PLUGIN; empty when unset.
+std::string test_plugin_path();
+// A configuration whose default capture device is the test device.
+std::string test_device_config(const TestDevice& device);
+// A configuration whose default device is ALSA's null device.
+std::string null_device_config();

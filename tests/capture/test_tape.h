@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// A short synthesised tape for the capture tests: two files in three blocks
+// (one full block, one short last block, one single-block file), about 5.6 s.
+struct TestTape {
+    std::vector<std::vector<uint8_t>> blocks;  // each block's bytes as recorded, sync byte first
+    std::vector<uint8_t> samples;               // unsigned 8-bit mono at the rate asked for
+};
+
+// The tape recorded at rate, in sine waves or square ones.
+TestTape make_test_tape(int rate, bool square_waves = false);
