@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +70,10 @@ std::vector<Chunk> checked_image(const std::string& path)
         EXPECT_EQ(gap.id, kChunkGap);
         EXPECT_EQ(carrier.data, gap.data);
     }
-    EXPECT_EQ(run_shell("gzip -t " + shell_quote(path)), 0) << "not a whole gzip stream";
+    EXPECT_TRUE(gzip_stream_whole(path)) << "not a whole gzip stream";
+#ifndef _WIN32
+    EXPECT_EQ(run_shell("gzip -t " + shell_quote(path)), 0) << "gzip does not accept it";
+#endif
     return chunks;
 }
 
@@ -137,7 +143,7 @@ void check_run(const Case& c, const TempDir& dir)
     SCOPED_TRACE(c.what);
     std::string input = dir.path(c.input.empty() ? "missing.raw" : c.input);
     if (c.folder)
-        mkdir(input.c_str(), 0755);
+        std::filesystem::create_directory(input);
     else if (!c.input.empty())
         dir.write(c.input, c.contents);
     const std::string image = dir.path("out.uef");
@@ -221,6 +227,7 @@ TEST(Faults, Outputs)
     }
 }
 
+#ifndef _WIN32  // immutable folders, FIFOs and POSIX signals
 TEST(Faults, ReadOnlyFolder)
 {
     TempDir dir;
@@ -282,5 +289,7 @@ TEST(Faults, StopSignalsLeaveAValidImage)
             EXPECT_EQ(got[b], blocks[b].bytes);
     }
 }
+
+#endif
 
 }  // namespace

@@ -41,6 +41,10 @@ TEST_P(Program, ExitCodeMessagesAndImage)
 {
     const Case& c = GetParam();
     SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    if (c.args.back() == "/dev/full")
+        GTEST_SKIP() << "no full device on Windows";
+#endif
     TempDir dir;
     const std::string in = dir.write("in.raw", std::vector<uint8_t>(5000, 0x80));
     dir.write("in.raw.voc", "");

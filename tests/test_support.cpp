@@ -106,6 +106,23 @@ std::vector<uint8_t> gunzip_file(const std::string& path)
     return result;
 }
 
+bool gzip_stream_whole(const std::string& path)
+{
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    if (gzdirect(in)) {  // not compressed at all
+        gzclose(in);
+        return false;
+    }
+    uint8_t buffer[65536];
+    int got;
+    while ((got = gzread(in, buffer, sizeof buffer)) > 0) {
+    }
+    // gzclose reports a stream cut short; a read error shows as a negative count.
+    return gzclose(in) == Z_OK && got == 0;
+}
+
 std::vector<Chunk> parse_chunks(const std::vector<uint8_t>& image)
 {
     std::vector<Chunk> chunks;
@@ -224,12 +241,10 @@ ProgramRun run_cassora(const std::vector<std::string>& args)
             if (h != INVALID_HANDLE_VALUE)
                 CloseHandle(h);
     }
-    // The C runtime ends the lines of text streams with CR LF on Windows; the tests compare the text.
+    // The program writes its streams in binary mode: the bytes are the Linux ones.
     for (auto [file, text] : {std::pair{"out", &run.out}, std::pair{"err", &run.err}}) {
         const std::vector<uint8_t> bytes = read_file(dir.path(file));
-        for (size_t i = 0; i < bytes.size(); ++i)
-            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-                text->push_back(static_cast<char>(bytes[i]));
+        text->assign(bytes.begin(), bytes.end());
     }
     return run;
 }

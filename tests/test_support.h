@@ -55,6 +55,8 @@ struct Chunk {
     std::vector<uint8_t> data;
     bool operator==(const Chunk&) const = default;
 };
+// True when the file is one whole gzip stream, its trailer included (what gzip -t checks).
+bool gzip_stream_whole(const std::string& path);
 // Parses decompressed image bytes after the 12-byte header; fails the test on a malformed image.
 std::vector<Chunk> parse_chunks(const std::vector<uint8_t>& image);
 // Printable form of a chunk list for failure messages.

@@ -1,0 +1,204 @@
+// Sound input on Windows through the wave input functions of winmm: a thin
+// pass-through to waveIn*, on the default device (WAVE_MAPPER).
+//
+// The reader polls CaptureBuffer::flags, but winmm marks a finished buffer
+// only in its own WAVEHDR. So the device is opened with a callback function:
+// winmm calls it (on a thread of its own) once it has filled a buffer, after
+// writing the samples, and the callback does a release store of kBufferDone
+// into the CaptureBuffer the header belongs to; the reader's acquire load
+// then sees the samples. The callback calls no waveIn function (not allowed
+// there) and only enters a critical section (allowed), which keeps it from
+// touching any buffer once reset has handed them all back.
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "sources/capture_device.h"
+
+namespace {
+// The soundcard source queues two buffers; a few spare headers cost nothing.
+constexpr int kHeaders = 4;
+
+struct HeaderSlot {
+    CaptureBuffer* owner = nullptr;  // null: the slot is free
+    WAVEHDR header{};
+    bool prepared = false;
+};
+
+struct WaveIn {
+    HWAVEIN handle = nullptr;
+    HeaderSlot slots[kHeaders];
+    // Guards the owners against the callback; set up once, never deleted.
+    CRITICAL_SECTION guard;
+    bool guard_ready = false;
+    // The last failure as text, or empty.
+    char error[256] = "";
+};
+WaveIn wave_in;
+
+void ensure_guard()
+{
+    if (!wave_in.guard_ready) {
+        InitializeCriticalSection(&wave_in.guard);
+        wave_in.guard_ready = true;
+    }
+}
+
+// Records why a waveIn function failed; true when it did.
+bool failed(const char* function, MMRESULT result)
+{
+    if (result == MMSYSERR_NOERROR)
+        return false;
+    char text[MAXERRORLENGTH] = "";
+    if (waveInGetErrorTextA(result, text, sizeof text) != MMSYSERR_NOERROR || text[0] == '\0')
+        std::snprintf(text, sizeof text, "error %u", static_cast<unsigned>(result));
+    std::snprintf(wave_in.error, sizeof wave_in.error, "%s failed: %s", function, text);
+    return true;
+}
+
+void CALLBACK on_wave_in(HWAVEIN, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR)
+{
+    if (message != WIM_DATA)
+        return;
+    auto* header = reinterpret_cast<WAVEHDR*>(param1);
+    EnterCriticalSection(&wave_in.guard);
+    for (HeaderSlot& slot : wave_in.slots) {
+        if (slot.owner && &slot.header == header) {
+            slot.owner->flags.store(kBufferDone, std::memory_order_release);
+            break;
+        }
+    }
+    LeaveCriticalSection(&wave_in.guard);
+}
+
+int device_count()
+{
+    return static_cast<int>(waveInGetNumDevs());
+}
+
+uint32_t device_formats(int id)
+{
+    WAVEINCAPSA caps{};
+    if (waveInGetDevCapsA(static_cast<UINT_PTR>(id), &caps, sizeof caps) != MMSYSERR_NOERROR)
+        return 0;
+    uint32_t formats = 0;
+    if (caps.dwFormats & WAVE_FORMAT_4M08)
+        formats |= kFormat44kMono8;
+    if (caps.dwFormats & WAVE_FORMAT_2M08)
+        formats |= kFormat22kMono8;
+    return formats;
+}
+
+bool open(int32_t rate)
+{
+    ensure_guard();
+    wave_in.error[0] = '\0';
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = static_cast<DWORD>(rate);
+    format.nAvgBytesPerSec = static_cast<DWORD>(rate);
+    format.nBlockAlign = 1;
+    format.wBitsPerSample = 8;
+    format.cbSize = 0;
+    HWAVEIN handle = nullptr;
+    if (failed("waveInOpen", waveInOpen(&handle, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(on_wave_in), 0,
+                                        CALLBACK_FUNCTION)))
+        return false;
+    wave_in.handle = handle;
+    return true;
+}
+
+void start()
+{
+    failed("waveInStart", waveInStart(wave_in.handle));
+}
+
+// The slot of buffer, taking a free one the first time; null when all are taken.
+HeaderSlot* slot_for(CaptureBuffer* buffer)
+{
+    HeaderSlot* free_slot = nullptr;
+    for (HeaderSlot& slot : wave_in.slots) {
+        if (slot.owner == buffer)
+            return &slot;
+        if (!slot.owner && !free_slot)
+            free_slot = &slot;
+    }
+    if (free_slot) {
+        EnterCriticalSection(&wave_in.guard);
+        free_slot->owner = buffer;
+        LeaveCriticalSection(&wave_in.guard);
+    }
+    return free_slot;
+}
+
+void add_buffer(CaptureBuffer* buffer)
+{
+    // Cleared before winmm can possibly finish the buffer and the callback mark it.
+    buffer->flags.store(kBufferQueued, std::memory_order_release);
+    HeaderSlot* slot = slot_for(buffer);
+    if (!slot) {
+        std::snprintf(wave_in.error, sizeof wave_in.error, "waveInAddBuffer failed: more than %d buffers", kHeaders);
+        return;
+    }
+    WAVEHDR& header = slot->header;
+    if (!slot->prepared) {
+        header = WAVEHDR{};
+        header.lpData = reinterpret_cast<LPSTR>(buffer->data);
+        header.dwBufferLength = buffer->length;
+        if (failed("waveInPrepareHeader", waveInPrepareHeader(wave_in.handle, &header, sizeof header)))
+            return;
+        slot->prepared = true;
+    }
+    header.dwBytesRecorded = 0;
+    // A buffer that is not queued never comes back done; the reader's wait then reports this error.
+    failed("waveInAddBuffer", waveInAddBuffer(wave_in.handle, &header, sizeof header));
+}
+
+void stop()
+{
+    failed("waveInStop", waveInStop(wave_in.handle));
+}
+
+void reset()
+{
+    // Every queued header comes back marked done (through the callback too).
+    failed("waveInReset", waveInReset(wave_in.handle));
+    EnterCriticalSection(&wave_in.guard);
+    for (HeaderSlot& slot : wave_in.slots) {
+        if (slot.owner) {
+            slot.owner->flags.store(kBufferDone, std::memory_order_release);
+            slot.owner = nullptr;
+        }
+    }
+    LeaveCriticalSection(&wave_in.guard);
+    // From here on the callback touches no buffer.
+    for (HeaderSlot& slot : wave_in.slots) {
+        if (slot.prepared) {
+            failed("waveInUnprepareHeader", waveInUnprepareHeader(wave_in.handle, &slot.header, sizeof slot.header));
+            slot.prepared = false;
+        }
+    }
+}
+
+void close()
+{
+    failed("waveInClose", waveInClose(wave_in.handle));
+    wave_in.handle = nullptr;
+}
+
+const char* last_error()
+{
+    return wave_in.error[0] ? wave_in.error : nullptr;
+}
+}  // namespace
+
+const CaptureDevice& capture_platform()
+{
+    static const CaptureDevice device{device_count, device_formats, open,  start,     add_buffer,
+                                      stop,         reset,          close, last_error};
+    return device;
+}
