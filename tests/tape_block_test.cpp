@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,7 @@ std::vector<uint8_t> make_block(const std::string& name, uint16_t number, std::v
 void load_capture(const std::vector<uint8_t>& bytes, uint8_t frame_error = 0)
 {
     block_capture_reset();
-    std::memcpy(capture.block_buffer, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), capture.block_buffer);
     capture.block_end = capture.block_buffer + bytes.size();
     frames.frame_error = frame_error;
 }
