@@ -7,11 +7,10 @@
 #include <windows.h>
 #endif
 
-namespace {
-// Lock-free, so it may be set from a signal handler or the console's control thread.
 std::atomic<bool> stop_flag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+namespace {
 extern "C" void on_stop_signal(int)
 {
     stop_flag.store(true, std::memory_order_relaxed);
@@ -42,11 +41,6 @@ void install_stop_handlers()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 #endif
-}
-
-bool stop_requested()
-{
-    return stop_flag.load(std::memory_order_relaxed);
 }
 
 void request_stop()

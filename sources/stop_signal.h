@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 // A stop asked for from outside the decoder (Ctrl+C, SIGTERM). Every source's
 // at_end reports it, so a run ends the way a stop key ends a capture: the
@@ -6,8 +7,14 @@
 
 // Installs the handlers for the interrupt and terminate requests.
 void install_stop_handlers();
-// True once a stop has been asked for; cheap enough to test per sample.
-bool stop_requested();
+// Set by the handlers; lock-free, so a signal handler or the console's control thread may set it.
+extern std::atomic<bool> stop_flag;
+
+// True once a stop has been asked for; inline, as every source tests it per sample.
+inline bool stop_requested()
+{
+    return stop_flag.load(std::memory_order_relaxed);
+}
 // Asks for a stop, as the handlers do (tests use it directly).
 void request_stop();
 // Forgets an earlier stop request (tests start clean with it).
