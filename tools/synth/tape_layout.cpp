@@ -1,4 +1,5 @@
 #include "synth/tape_layout.h"
+#include "synth/le_bytes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,16 +8,6 @@
 
 namespace synth {
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 // CRCs go high byte first, unlike every other field.
 void put_crc(std::vector<uint8_t>& out, size_t from) {

@@ -1,4 +1,5 @@
 #include "synth/wav_writer.h"
+#include "synth/le_bytes.h"
 
 #include <cmath>
 #include <numbers>
@@ -12,16 +13,6 @@ namespace synth {
 namespace {
 
 constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 void put_id(std::vector<uint8_t>& out, std::string_view id) {
   // Byte by byte: a range insert here trips a false overflow warning of g++ 12 at -O3.
