@@ -19,20 +19,14 @@
 #include "test_alsa_config.h"
 #include "test_process.h"
 
+#include "random_bytes.h"
+
 namespace {
 using namespace std::chrono_literals;
 constexpr uint32_t k44 = kFormat44kMono8;
 constexpr uint32_t k22 = kFormat22kMono8;
 constexpr uint32_t kLength = 4096;
 
-std::vector<uint8_t> random_bytes(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> out(n);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(gen());
-    return out;
-}
 
 // A capture buffer with its own storage.
 struct Buffer {

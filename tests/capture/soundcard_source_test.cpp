@@ -12,19 +12,13 @@
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
 
+#include "random_bytes.h"
+
 namespace {
 constexpr uint32_t k44 = kFormat44kMono8;
 constexpr uint32_t k22 = kFormat22kMono8;
 constexpr size_t kBuffer = kCaptureBufferLength;
 
-std::vector<uint8_t> random_bytes(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> out(n);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(gen());
-    return out;
-}
 
 int8_t as_sample(uint8_t byte)
 {
