@@ -50,6 +50,12 @@ bool wait_done(const Buffer& b, std::chrono::milliseconds limit = 5s)
 
 class AlsaBackendTest : public ::testing::Test {
 protected:
+    // Buffers the device may still hold when a test ends: TearDown's close
+    // hands them back, so they must outlive it.
+    Buffer a;
+    Buffer b;
+    Buffer c;
+
     void SetUp() override { ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set"; }
     void TearDown() override
     {
@@ -145,8 +151,6 @@ TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
     use_device(samples, d);
     ASSERT_TRUE(device.open(44100));
     device.start();
-    Buffer a;
-    Buffer b;
     device.add_buffer(&a.header);
     device.add_buffer(&b.header);
     std::vector<uint8_t> recorded;
@@ -172,9 +176,9 @@ TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         device.start();
-        Buffer a;
-        device.add_buffer(&a.header);
-        EXPECT_TRUE(wait_done(a));
+        Buffer buffer;
+        device.add_buffer(&buffer.header);
+        EXPECT_TRUE(wait_done(buffer));
         device.stop();
         device.reset();
     }
@@ -189,9 +193,6 @@ TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
     use_device(random_bytes(kLength * 3 / 2, 6), d);
     ASSERT_TRUE(device.open(44100));
     device.start();
-    Buffer a;
-    Buffer b;
-    Buffer c;
     device.add_buffer(&a.header);
     device.add_buffer(&b.header);
     ASSERT_TRUE(wait_done(a));
@@ -219,8 +220,6 @@ TEST_F(AlsaBackendTest, ADeviceThatDisappearsSaysWhy)
     use_device(random_bytes(kLength * 3 / 2, 7), d);
     ASSERT_TRUE(device.open(44100));
     device.start();
-    Buffer a;
-    Buffer b;
     device.add_buffer(&a.header);
     device.add_buffer(&b.header);
     ASSERT_TRUE(wait_done(a));
