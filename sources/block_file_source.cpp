@@ -20,15 +20,13 @@ bool BlockFileSource::open_file(const char* name, const char* failure_message)
     return true;
 }
 
-bool BlockFileSource::allocate(uint8_t*& extra, int32_t extra_bytes)
+bool BlockFileSource::allocate_samples()
 {
     samples = new (std::nothrow) uint8_t[kBlockSamples];
-    extra_buffer = extra_bytes > 0 ? new (std::nothrow) uint8_t[extra_bytes] : nullptr;
-    extra = extra_buffer;
-    if (samples && (extra_bytes == 0 || extra_buffer))
+    if (samples)
         return true;
     close();
-    error_message = "not enough memory for the sample buffers";
+    error_message = kNoMemory;
     return false;
 }
 
@@ -70,8 +68,6 @@ bool BlockFileSource::at_end()
 
 bool BlockFileSource::close()
 {
-    delete[] extra_buffer;
-    extra_buffer = nullptr;
     delete[] samples;
     samples = nullptr;
     if (file)

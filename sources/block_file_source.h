@@ -31,12 +31,14 @@ protected:
     virtual int32_t read_samples() = 0;
     // Opens name, or sets the message and returns false.
     bool open_file(const char* name, const char* failure_message);
-    // Allocates samples plus extra_bytes for the subclass; false, all released, when memory is short.
-    bool allocate(uint8_t*& extra, int32_t extra_bytes);
+    // Allocates the samples buffer; false, with the file closed, when memory is short.
+    bool allocate_samples();
     // Starts reading: the first block comes in at once.
     void start();
 
+    // The message of a failed allocation.
+    static constexpr const char* kNoMemory = "not enough memory for the sample buffers";
+
 private:
     void refill();
-    uint8_t* extra_buffer = nullptr;
 };

@@ -9,25 +9,12 @@ void MemorySource::set_samples(const int8_t* samples, size_t n, int32_t rate)
     pos = 0;
     samples_read = 0;
     sample_rate = rate;
-    fail_open = false;
-    failure_message = nullptr;
-}
-
-void MemorySource::set_failure(const char* message)
-{
-    fail_open = true;
-    failure_message = message;
 }
 
 bool MemorySource::open(const char*)
 {
     pos = 0;
     samples_read = 0;
-    if (fail_open) {
-        if (failure_message)
-            error_message = failure_message;
-        return false;
-    }
     return true;
 }
 

@@ -11,18 +11,14 @@ class MemorySource final : public SoundSource {
 public:
     // Points the source at count signed samples (not copied) taken at rate.
     void set_samples(const int8_t* data, size_t count, int32_t rate);
-    // True unless set_failure asked for a refusal.
+    // Starts again from the first sample; always true.
     bool open(const char* name) override;
     bool close() override { return true; }
     int8_t next_sample() override;
     bool at_end() override;
-    // Makes the next open fail with message (null: no message).
-    void set_failure(const char* message);
 
     const int8_t* data = nullptr;
     size_t count = 0;
     size_t pos = 0;
     size_t samples_read = 0;  // every next_sample call, also past the end
-    bool fail_open = false;
-    const char* failure_message = nullptr;
 };

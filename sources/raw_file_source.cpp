@@ -2,8 +2,7 @@
 
 bool RawFileSource::open(const char* name)
 {
-    uint8_t* unused = nullptr;
-    if (!open_file(name, "could not open named file\n") || !allocate(unused, 0))
+    if (!open_file(name, "could not open named file\n") || !allocate_samples())
         return false;
     start();
     return true;

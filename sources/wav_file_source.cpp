@@ -1,6 +1,7 @@
 #include "sources/wav_file_source.h"
 
 #include <cstring>
+#include <new>
 
 #include "sources/file_io.h"
 
@@ -127,8 +128,12 @@ bool WavFileSource::open(const char* name)
         error_message = refusal;
         return false;
     }
-    if (!allocate(frame_buffer, frame_stride * kBlockSamples)) {
-        frame_buffer = nullptr;
+    if (!allocate_samples())
+        return false;
+    frame_buffer = new (std::nothrow) uint8_t[static_cast<size_t>(frame_stride) * kBlockSamples];
+    if (!frame_buffer) {
+        close();
+        error_message = kNoMemory;
         return false;
     }
     if (!file_seek_to(file, data_start)) {
@@ -154,6 +159,7 @@ int32_t WavFileSource::read_samples()
 
 bool WavFileSource::close()
 {
-    frame_buffer = nullptr;  // owned by the base, which frees it
+    delete[] frame_buffer;
+    frame_buffer = nullptr;
     return BlockFileSource::close();
 }
