@@ -1,18 +1,8 @@
 #include "driver/run.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
-#endif
+#include "sources/platform.h"
 
 int main(int argc, char** argv)
 {
-#ifdef _WIN32
-    // The same bytes on every platform: no line feed turned into CR LF.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    use_binary_standard_streams();
     return run_program(argc, argv);
 }

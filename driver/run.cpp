@@ -5,6 +5,7 @@
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "driver/startup_objects.h"
+#include "sources/platform.h"
 #include "sources/stop_signal.h"
 #include "tape/converter.h"
 

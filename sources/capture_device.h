@@ -46,6 +46,9 @@ struct CaptureDevice {
 // The backend this build was made with.
 const CaptureDevice& capture_platform();
 
+// The key code of Escape, a stop key.
+constexpr int kKeyEscape = 27;
+
 // The console keyboard, whatever standard input is.
 struct ConsoleKeys {
     // True when a key is waiting; never blocks. False when there is no console.

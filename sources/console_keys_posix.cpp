@@ -19,7 +19,6 @@
 #include "sources/capture_device.h"
 
 namespace {
-constexpr int kEscape = 27;
 // An escape sequence's bytes follow its ESC at once; a lone Escape has nothing after it.
 constexpr int kSequenceWaitMs = 30;
 
@@ -139,7 +138,7 @@ int read_key()
     unsigned char c = 0;
     if (read(terminal.fd, &c, 1) != 1)
         return -1;
-    if (c != kEscape || !byte_waiting(kSequenceWaitMs))
+    if (c != kKeyEscape || !byte_waiting(kSequenceWaitMs))
         return c;
     // An arrow or function key: swallow the whole sequence; it is not a stop.
     unsigned char rest[16];

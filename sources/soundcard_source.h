@@ -10,8 +10,6 @@ constexpr uint32_t kCaptureBufferLength = 4096;
 // How long take_buffer waits for a buffer, in buffer times, before it calls the device dead.
 constexpr int kCaptureWaitBuffers = 10;
 
-constexpr int kKeyEscape = 27;
-
 // Live capture from the sound card: mono, 8-bit, at 44100 Hz when a device
 // offers it, else 22050 Hz, two buffers filled in turn. It never runs out;
 // Escape, Q or q on the console ends it.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "sources/file_io.h"
+#include "sources/platform.h"
 
 namespace {
 constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};
@@ -94,7 +94,7 @@ const char* WavFileSource::walk_chunks(int64_t& data_start)
         if (std::feof(file) || std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk)
             break;
         const uint32_t size = little_endian(chunk + 4, 4);
-        uint64_t rest = size;
+        uint32_t rest = size;
         if (std::memcmp(chunk, kFormatId, 4) == 0) {
             if (const char* refusal = read_format(file, size, format, sample_rate))
                 return refusal;

@@ -1,5 +1,6 @@
 #include "uef/uef_file.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -42,14 +43,9 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
 
 bool UefFile::write_bytes(const void* data, uint32_t length)
 {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0 && !write_failed) {
-        const unsigned part = length > (1u << 30) ? (1u << 30) : length;
-        if (gzwrite(file, p, part) != static_cast<int>(part))
-            write_failed = true;
-        p += part;
-        length -= part;
-    }
+    // gzfwrite counts in size_t: a chunk past 2 GiB goes in one call.
+    if (!write_failed && length > 0 && gzfwrite(data, 1, length, file) != length)
+        write_failed = true;
     return write_failed;
 }
 
@@ -81,12 +77,12 @@ bool UefFile::first_chunk()
 
 void UefFile::skip_forward(uint32_t count)
 {
-    // z_off_t is 32-bit on some platforms: skip in steps it can hold.
-    while (count > 0) {
-        const uint32_t part = count > (1u << 30) ? (1u << 30) : count;
+    // z_off_t is 32-bit on 64-bit Windows: a length past its range goes in parts.
+    constexpr uint32_t kMaxPart = INT32_MAX;
+    for (uint32_t part; count > 0; count -= part) {
+        part = count < kMaxPart ? count : kMaxPart;
         if (gzseek(file, static_cast<z_off_t>(part), SEEK_CUR) < 0)
             return;
-        count -= part;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "sources/capture_device.h"
+#include "sources/platform.h"
 #include "sources/stop_signal.h"
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
-# Chooses the capture backend for the platform: winmm on Windows, ALSA on
-# Linux when its headers are present, otherwise a backend that reports that
-# live capture is not available in this build.
+# Chooses the platform layer: the system services (platform_*.cpp), the
+# console keyboard, and the capture backend: winmm on Windows, ALSA on Linux
+# when its headers are present, otherwise a backend that reports that live
+# capture is not available in this build.
 set(CASSORA_CAPTURE_BACKEND "" CACHE STRING "Capture backend: winmm, alsa or none (empty: pick for the platform)")
 set_property(CACHE CASSORA_CAPTURE_BACKEND PROPERTY STRINGS "" winmm alsa none)
 if(CASSORA_CAPTURE_BACKEND STREQUAL "")
@@ -31,8 +32,10 @@ elseif(CASSORA_CAPTURE_BACKEND STREQUAL "winmm")
 endif()
 
 if(WIN32)
-  list(APPEND CASSORA_CAPTURE_SOURCES sources/console_keys_windows.cpp)
+  set(CASSORA_PLATFORM windows)
 else()
-  list(APPEND CASSORA_CAPTURE_SOURCES sources/console_keys_posix.cpp)
+  set(CASSORA_PLATFORM posix)
 endif()
+set(CASSORA_PLATFORM_SOURCES sources/platform_${CASSORA_PLATFORM}.cpp sources/console_keys_${CASSORA_PLATFORM}.cpp
+  ${CASSORA_CAPTURE_SOURCES})
 message(STATUS "Capture backend: ${CASSORA_CAPTURE_BACKEND}")

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// What the program needs of the operating system beyond standard C++, one
+// file per platform (chosen by CMake). The capture device and the console
+// keyboard have their own backends (capture_device.h).
+
+// Routes Ctrl+C, SIGTERM and the console's close button to request_stop().
+void install_stop_handlers();
+
+// Standard output and error write their bytes unchanged (no CR LF on any platform).
+void use_binary_standard_streams();
+
+// 64-bit file positions on every platform: recordings pass 2 GiB.
+// The current position, or -1.
+int64_t file_tell(FILE* file);
+// Moves to an absolute position; false on failure.
+bool file_seek_to(FILE* file, int64_t position);
+// Moves forward by count bytes (past the end is allowed); false on failure.
+bool file_skip(FILE* file, uint32_t count);

@@ -1,0 +1,44 @@
+#include "sources/platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "sources/stop_signal.h"
+
+namespace {
+BOOL WINAPI on_console_control(DWORD type)
+{
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT) {
+        request_stop();
+        return TRUE;
+    }
+    return FALSE;
+}
+}  // namespace
+
+void install_stop_handlers()
+{
+    SetConsoleCtrlHandler(on_console_control, TRUE);
+}
+
+void use_binary_standard_streams()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+int64_t file_tell(FILE* file)
+{
+    return _ftelli64(file);
+}
+
+bool file_seek_to(FILE* file, int64_t position)
+{
+    return _fseeki64(file, position, SEEK_SET) == 0;
+}
+
+bool file_skip(FILE* file, uint32_t count)
+{
+    return _fseeki64(file, static_cast<int64_t>(count), SEEK_CUR) == 0;
+}
