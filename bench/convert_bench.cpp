@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
 #include "sources/raw_file_source.h"

@@ -1,6 +1,6 @@
 #include "driver/module_reset.h"
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "sources/sound_source.h"

@@ -34,14 +34,14 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "sources/memory_source.h"
 #include "tape/converter.h"
-#include "tape/tape_block.h"
+#include "tape/block_checks.h"
 #include "uef/uef_file.h"
 
 namespace {

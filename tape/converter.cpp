@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "sources/sound_source.h"
-#include "tape/tape_block.h"
+#include "tape/block_checks.h"
 #include "uef/uef_file.h"
 
 ConverterState converter;
@@ -158,7 +158,7 @@ void convert_tape()
         // and a "Data?" line would show a damaged block that is not on the tape.
         if (captured_length() == 0 && source->at_end())
             break;
-        const size_t name_length = block_name_length();
+        const size_t name_length = tape_block_name_length(capture.block_buffer, captured_length());
         if (!block_is_bad())
             handle_good_block(name_length);
         else

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "synth/block_faults.h"
 #include "tape/converter.h"
 #include "tests/hand_tape.h"

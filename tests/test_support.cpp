@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "sources/sound_source.h"

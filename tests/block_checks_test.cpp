@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "decoder/frames.h"
-#include "tape/tape_block.h"
-#include "tests/test_support.h"
+#include "tape/block_checks.h"
 
 namespace {
 
@@ -34,7 +33,9 @@ TEST(TapeCrc, CheckValues)
 std::vector<uint8_t> make_block(const std::string& name, uint16_t number, std::vector<uint8_t> data,
                                 uint8_t flag = 0)
 {
-    std::vector<uint8_t> b{kSyncByte};
+    std::vector<uint8_t> b;
+    b.reserve(name.size() + data.size() + 32);
+    b.push_back(kSyncByte);
     b.insert(b.end(), name.begin(), name.end());
     b.push_back(0);
     for (uint8_t v : {0x00, 0x19, 0x00, 0x00, 0x23, 0x80, 0x00, 0x00})  // load and execution addresses
@@ -56,12 +57,14 @@ std::vector<uint8_t> make_block(const std::string& name, uint16_t number, std::v
     return b;
 }
 
-void load_capture(const std::vector<uint8_t>& bytes, uint8_t frame_error = 0)
+bool is_bad(const std::vector<uint8_t>& block)
 {
-    block_capture_reset();
-    std::copy(bytes.begin(), bytes.end(), capture.block_buffer);
-    capture.block_end = capture.block_buffer + bytes.size();
-    frames.frame_error = frame_error;
+    return tape_block_is_bad(block.data(), block.size());
+}
+
+size_t name_length(const std::vector<uint8_t>& block)
+{
+    return tape_block_name_length(block.data(), block.size());
 }
 
 std::vector<uint8_t> with(std::vector<uint8_t> bytes, size_t at, uint8_t value)
@@ -85,9 +88,8 @@ TEST(TapeBlock, LayoutOfATenByteName)
     EXPECT_EQ(b[22], 0x00);  // data length 256
     EXPECT_EQ(b[23], 0x01);
     EXPECT_EQ(b[24], 0x80);  // flag
-    load_capture(b);
-    EXPECT_EQ(block_name_length(), 10u);
-    EXPECT_FALSE(block_is_bad());
+    EXPECT_EQ(name_length(b), 10u);
+    EXPECT_FALSE(is_bad(b));
 }
 
 TEST(TapeBlock, Verdicts)
@@ -98,46 +100,42 @@ TEST(TapeBlock, Verdicts)
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        uint8_t frame_error;
         bool bad;
     } cases[] = {
-        {"a good block", good, 0, false},
-        {"nothing captured", {}, 0, true},
-        {"sync and a zero byte only: all fields read as zero", {kSyncByte, 0}, 0, false},
-        {"cut inside the name", cut(good, 3), 0, true},
+        {"a good block", good, false},
+        {"nothing captured", {}, true},
+        {"sync and a zero byte only: all fields read as zero", {kSyncByte, 0}, false},
+        {"cut inside the name", cut(good, 3), true},
         {"cut after the name: the header reads as zeros, which its CRC does not match",
-         cut(good, n + 2), 0, true},
-        {"frame error with matching CRCs", good, 1, true},
-        {"header byte changed", with(good, n + 3, 0x77), 0, true},
-        {"header CRC stored low byte first", with(with(good, n + 19, good[n + 20]), n + 20, good[n + 19]), 0, true},
-        {"data byte changed", with(good, n + 22, 0x77), 0, true},
-        {"data CRC low byte changed", with(good, good.size() - 1, good.back() ^ 1), 0, true},
-        {"bytes after the data CRC do not matter", [&] { auto b = good; b.push_back(0xEE); return b; }(), 0, false},
-        {"no-data flag: bad data passes", with(no_data_check, n + 21, 0x00), 0, false},
-        {"no-data flag: data missing passes", cut(no_data_check, n + 21), 0, false},
-        {"empty data needs a zero data CRC", make_block("E", 0, {}), 0, false},
-        {"empty data with a non-zero data CRC", with(make_block("E", 0, {}), 1 + 1 + 20, 1), 0, true},
+         cut(good, n + 2), true},
+        {"header byte changed", with(good, n + 3, 0x77), true},
+        {"header CRC stored low byte first", with(with(good, n + 19, good[n + 20]), n + 20, good[n + 19]), true},
+        {"data byte changed", with(good, n + 22, 0x77), true},
+        {"data CRC low byte changed", with(good, good.size() - 1, good.back() ^ 1), true},
+        {"bytes after the data CRC do not matter", [&] { auto b = good; b.push_back(0xEE); return b; }(), false},
+        {"no-data flag: bad data passes", with(no_data_check, n + 21, 0x00), false},
+        {"no-data flag: data missing passes", cut(no_data_check, n + 21), false},
+        {"empty data needs a zero data CRC", make_block("E", 0, {}), false},
+        {"empty data with a non-zero data CRC", with(make_block("E", 0, {}), 1 + 1 + 20, 1), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        load_capture(c.bytes, c.frame_error);
-        EXPECT_EQ(block_is_bad(), c.bad);
+        EXPECT_EQ(is_bad(c.bytes), c.bad);
     }
 }
 
 TEST(TapeBlock, NeverReadsPastTheBuffer)
 {
     // A name with no zero byte anywhere in the buffer.
-    load_capture(std::vector<uint8_t>(kBlockBufferSize, 'A'));
-    EXPECT_EQ(block_name_length(), kBlockBufferSize - 1);
-    EXPECT_TRUE(block_is_bad());
+    const std::vector<uint8_t> no_zero(kBlockBufferSize, 'A');
+    EXPECT_EQ(name_length(no_zero), kBlockBufferSize - 1);
+    EXPECT_TRUE(is_bad(no_zero));
 
     // A name so long that the header would end past the buffer.
     std::vector<uint8_t> long_name(kBlockBufferSize - 10, 'B');
     long_name[0] = kSyncByte;
     long_name.back() = 0;
-    load_capture(long_name);
-    EXPECT_TRUE(block_is_bad());
+    EXPECT_TRUE(is_bad(long_name));
 
     // A long name and a data length that together point past the buffer,
     // with a header CRC that matches: the data CRC would lie outside.
@@ -149,8 +147,22 @@ TEST(TapeBlock, NeverReadsPastTheBuffer)
     const uint16_t crc = tape_crc16(b.data() + 1, name_end + 17);
     b[name_end + 18] = static_cast<uint8_t>(crc >> 8);
     b[name_end + 19] = static_cast<uint8_t>(crc);
-    load_capture(b);
-    EXPECT_TRUE(block_is_bad());
+    EXPECT_TRUE(is_bad(b));
+}
+
+// The captured block is judged the same way, and a frame error makes it bad whatever its CRCs.
+TEST(TapeBlock, TheCapturedBlock)
+{
+    const std::vector<uint8_t> good = make_block("GAME", 3, {1, 2, 3, 4, 5});
+    for (uint8_t frame_error : {0, 1}) {
+        SCOPED_TRACE(frame_error);
+        block_capture_reset();
+        std::copy(good.begin(), good.end(), capture.block_buffer);
+        capture.block_end = capture.block_buffer + good.size();
+        frames.frame_error = frame_error;
+        EXPECT_EQ(block_is_bad(), frame_error == 1);
+    }
+    frames.frame_error = 0;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 
 #include <cstring>
 

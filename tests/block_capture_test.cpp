@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "decoder/block_reader.h"
+#include "decoder/block_capture.h"
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
 #include "sources/memory_source.h"

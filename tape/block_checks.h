@@ -28,8 +28,15 @@ extern TapeCrc tape_crc_result;
 void tape_crc(const uint8_t* bytes, size_t count);
 // The CRC of count bytes, as a number.
 uint16_t tape_crc16(const uint8_t* bytes, size_t count);
-// Length of the file name of the captured block, bounded by the buffer.
-size_t block_name_length();
-// True when the captured block is bad: frame error, name cut short, a CRC
-// that does not match, or fields that would lie outside the buffer.
+
+// A block is judged as block capture leaves it: length bytes, sync byte
+// first, every byte after them reading as zero up to the capture buffer's
+// size, which no field may pass.
+
+// Length of the file name of a block of length bytes, bounded by the capture buffer.
+size_t tape_block_name_length(const uint8_t* block, size_t length);
+// True when the block is bad: name cut short, a CRC that does not match, or
+// fields that would lie outside the capture buffer.
+bool tape_block_is_bad(const uint8_t* block, size_t length);
+// The same for the captured block; a frame error also makes it bad.
 bool block_is_bad();

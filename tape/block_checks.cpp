@@ -1,0 +1,100 @@
+#include "tape/block_checks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/block_capture.h"
+#include "decoder/frames.h"
+
+TapeCrc tape_crc_result;
+
+namespace {
+uint16_t crc_step(uint16_t crc, uint8_t byte)
+{
+    crc ^= static_cast<uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ kCrcPolynomial : crc << 1);
+    return crc;
+}
+
+// The bytes of a block as the capture buffer holds them: zero after the captured ones.
+struct PaddedBlock {
+    const uint8_t* bytes;
+    size_t length;
+
+    uint8_t at(size_t i) const { return i < length ? bytes[i] : 0; }
+
+    // The CRC of count bytes from offset from.
+    uint16_t crc(size_t from, size_t count) const
+    {
+        const size_t captured = from < length ? std::min(count, length - from) : 0;
+        uint16_t value = 0;
+        for (size_t i = 0; i < captured; ++i)
+            value = crc_step(value, bytes[from + i]);
+        for (size_t i = captured; i < count; ++i)
+            value = crc_step(value, 0);
+        return value;
+    }
+
+    bool crc_differs(uint16_t crc, size_t stored_at) const
+    {
+        return (crc >> 8) != at(stored_at) || (crc & 0xFF) != at(stored_at + 1);
+    }
+};
+}  // namespace
+
+uint16_t tape_crc16(const uint8_t* bytes, size_t count)
+{
+    uint16_t crc = 0;
+    for (size_t i = 0; i < count; ++i)
+        crc = crc_step(crc, bytes[i]);
+    return crc;
+}
+
+void tape_crc(const uint8_t* bytes, size_t count)
+{
+    const uint16_t crc = tape_crc16(bytes, count);
+    tape_crc_result.crc_high = static_cast<uint8_t>(crc >> 8);
+    tape_crc_result.crc_low = static_cast<uint8_t>(crc);
+}
+
+size_t tape_block_name_length(const uint8_t* block, size_t length)
+{
+    const size_t captured = std::min(length, kBlockBufferSize);
+    if (captured > 1) {
+        if (const void* zero = std::memchr(block + 1, 0, captured - 1))
+            return static_cast<size_t>(static_cast<const uint8_t*>(zero) - (block + 1));
+    }
+    // No zero among the captured bytes: the first byte after them is one, unless the buffer ends there.
+    return captured < kBlockBufferSize ? std::max<size_t>(captured, 1) - 1 : kBlockBufferSize - 1;
+}
+
+bool tape_block_is_bad(const uint8_t* block, size_t length)
+{
+    if (length > kBlockBufferSize)
+        return true;
+    const PaddedBlock b{block, length};
+    const size_t name_end = 1 + tape_block_name_length(block, length);  // the zero byte after the name
+    if (length < name_end + 1)
+        return true;
+    // Fields the buffer cannot hold were never captured: such a block is bad.
+    if (name_end + kDataAt > kBlockBufferSize)
+        return true;
+
+    // The header CRC covers everything from the name up to the CRC itself.
+    if (b.crc_differs(b.crc(1, name_end + kHeaderCrcAt - 1), name_end + kHeaderCrcAt))
+        return true;
+
+    if (b.at(name_end + kBlockFlagAt) & kFlagNoData)
+        return false;
+
+    const size_t data_length = b.at(name_end + kDataLengthAt) + 256u * b.at(name_end + kDataLengthAt + 1);
+    if (name_end + kDataAt + data_length + 2 > kBlockBufferSize)
+        return true;
+    return b.crc_differs(b.crc(name_end + kDataAt, data_length), name_end + kDataAt + data_length);
+}
+
+bool block_is_bad()
+{
+    return frames.frame_error || tape_block_is_bad(capture.block_buffer, captured_length());
+}
