@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdio>
+
+#include "uef/uef_image.h"
+
+// Lists an image's chunks one a line, as the chunk lister prints them.
+
+// A line a chunk: id, length, and what the chunk holds in words (tones and
+// gaps by their value, a tape block by its name, number, data length and
+// whether it passes the block checks).
+void list_chunks(const UefImage& image, FILE* out);
+// A line a chunk for scripts: the id and the length in hexadecimal and
+// decimal, then the data in hexadecimal ("0110 2 dc05").
+void list_chunks_hex(const UefImage& image, FILE* out);

@@ -1,0 +1,85 @@
+#include "uef/uef_image.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "uef/uef_file.h"
+
+namespace {
+uint32_t little_endian32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+}  // namespace
+
+bool parse_uef_image(const std::vector<uint8_t>& bytes, UefImage& image, std::string& problem)
+{
+    image.chunks.clear();
+    if (bytes.empty()) {
+        problem = "the file is empty";
+        return false;
+    }
+    const size_t magic_seen = bytes.size() < sizeof kUefMagic ? bytes.size() : sizeof kUefMagic;
+    if (std::memcmp(bytes.data(), kUefMagic, magic_seen) != 0) {
+        problem = "not a UEF image";
+        return false;
+    }
+    if (bytes.size() < kUefHeaderSize) {
+        problem = "the header is cut short";
+        return false;
+    }
+    image.minor_version = bytes[sizeof kUefMagic];
+    image.major_version = bytes[sizeof kUefMagic + 1];
+    for (size_t at = kUefHeaderSize; at < bytes.size();) {
+        if (bytes.size() - at < kUefChunkHeaderSize) {
+            problem = "a chunk header is cut short at byte " + std::to_string(at);
+            return false;
+        }
+        const uint8_t* header = bytes.data() + at;
+        const uint32_t length = little_endian32(header + 2);
+        if (bytes.size() - at - kUefChunkHeaderSize < length) {
+            problem = "the chunk at byte " + std::to_string(at) + " is cut short";
+            return false;
+        }
+        const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(at + kUefChunkHeaderSize);
+        image.chunks.push_back({static_cast<uint16_t>(header[0] | header[1] << 8),
+                                std::vector<uint8_t>(data, data + static_cast<std::ptrdiff_t>(length))});
+        at += kUefChunkHeaderSize + length;
+    }
+    return true;
+}
+
+bool read_image_bytes(const std::string& path, std::vector<uint8_t>& bytes, bool& compressed)
+{
+    bytes.clear();
+    compressed = false;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    uint8_t buffer[65536];
+    int got = 0;
+    while ((got = gzread(in, buffer, sizeof buffer)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    compressed = !gzdirect(in);
+    // A stream cut short reads as far as it goes and says so only at the close.
+    return gzclose(in) == Z_OK && got == 0;
+}
+
+bool read_uef_image(const std::string& path, UefImage& image, std::string& problem)
+{
+    image = UefImage{};
+    std::vector<uint8_t> bytes;
+    const bool whole = read_image_bytes(path, bytes, image.compressed);
+    if (!whole && bytes.empty() && !image.compressed) {
+        problem = "cannot be opened";
+        return false;
+    }
+    const bool parsed = parse_uef_image(bytes, image, problem);
+    if (!whole) {
+        problem = "the compressed stream is damaged or cut short";
+        return false;
+    }
+    return parsed;
+}
