@@ -7,7 +7,7 @@
 #include "decoder/frames.h"
 #include "sources/memory_source.h"
 #include "tests/hand_tape.h"
-#include "tests/test_support.h"
+#include "driver/module_reset.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "driver/command_line.h"
 #include "driver/startup_objects.h"
 #include "tape/converter.h"
-#include "tests/test_support.h"
+#include "driver/module_reset.h"
+#include "tests/support/case_names.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -114,6 +116,8 @@ const Case kCases[] = {
     {"a fault does not stop the parsing", {"-z", "-o", "x.uef", "-tS"}, with({.status = kInvalidOption, .is_signed = true})},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(Case)
+
 class CommandLine : public ::testing::TestWithParam<Case> {};
 
 SoundSource* source_of(Src s)
@@ -158,8 +162,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(converter.leadin_style, e.leadin);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
 
 TEST(CommandLine, DefaultsReturnOnEveryParse)
 {

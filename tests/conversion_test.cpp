@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_capture.h"
 #include "synth/block_faults.h"
 #include "tape/converter.h"
 #include "tests/hand_tape.h"
@@ -53,7 +52,7 @@ ExpectedTape clean_three_files(const std::vector<Block>& b, int32_t leadin = kLe
     want.new_file(b[0], true, leadin).next_block(b[1]).next_block(b[2]);
     want.new_file(b[3], false, leadin);
     want.new_file(b[4], false, leadin).next_block(b[5]);
-    return want.closing(kInterBlockCycles);
+    return want.closing(kTone600);
 }
 
 TEST(Conversion, CleanTapeAtEveryRate)
@@ -96,7 +95,7 @@ TEST(Conversion, OneBlockFileLastClosesWithItsLeadin)
     const std::vector<Block> blocks = synth::layout_tape({{"ONE", 0, 0, content(10, 4)}});
     for (int32_t style : {kLeadinWithDummyByte, kLeadinLong}) {
         ExpectedTape want;
-        want.new_file(blocks[0], true, style).closing(style == kLeadinLong ? kLongLeadinCycles : kShortLeadinCycles);
+        want.new_file(blocks[0], true, style).closing(style == kLeadinLong ? kTone5000 : kTone1500);
         expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.leadin_style = style}), want);
     }
 }
@@ -107,7 +106,7 @@ TEST(Conversion, RecordingStartsInTheMiddleOfAFile)
     blocks.erase(blocks.begin());  // GAME 00 never recorded
     ExpectedTape want;
     want.skipped(blocks[0], "(new file) 00").skipped(blocks[1], "(new file) 00");
-    want.new_file(blocks[2], true).new_file(blocks[3], false).next_block(blocks[4]).closing(kInterBlockCycles);
+    want.new_file(blocks[2], true).new_file(blocks[3], false).next_block(blocks[4]).closing(kTone600);
     expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
 }
 
@@ -119,7 +118,7 @@ TEST(Conversion, MissedBlockNeverPlayedAgainBlocksTheRest)
     want.new_file(blocks[0], true);
     for (size_t i = 1; i < blocks.size(); ++i)
         want.skipped(blocks[i], padded("GAME") + " 01");
-    want.closing(kShortLeadinCycles);  // only a block 0 was accepted
+    want.closing(kTone1500);  // only a block 0 was accepted
     expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
 }
 
@@ -130,7 +129,7 @@ TEST(Conversion, MissedBlockTakenWhenPlayedAgain)
     std::vector<Block> blocks{all[0], all[2], all[1], all[2], all[3]};
     ExpectedTape want;
     want.new_file(all[0], true).skipped(all[2], padded("GAME") + " 01");
-    want.next_block(all[1]).next_block(all[2]).new_file(all[3], false).closing(kShortLeadinCycles);
+    want.next_block(all[1]).next_block(all[2]).new_file(all[3], false).closing(kTone1500);
     expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
 }
 
@@ -140,7 +139,7 @@ TEST(Conversion, FilePlayedTwiceIsWrittenTwice)
     synth::repeat_blocks(blocks, 0, 2);
     ExpectedTape want;
     want.new_file(blocks[0], true).next_block(blocks[1]);
-    want.new_file(blocks[2], false).next_block(blocks[3]).closing(kInterBlockCycles);
+    want.new_file(blocks[2], false).next_block(blocks[3]).closing(kTone600);
     expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
 }
 
@@ -161,7 +160,7 @@ TEST(Conversion, BadBlocksAndTheBeep)
         want.line("GAME 01 Data?" + bell).line("GAME 01 Data?");
         want.next_block(all[1]);
         want.line("GAME 02 Data?" + bell);
-        want.next_block(all[2]).closing(kInterBlockCycles);
+        want.next_block(all[2]).closing(kTone600);
         expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.beep = beep}), want);
     }
 }
@@ -174,7 +173,7 @@ TEST(Conversion, GoodBlockNotAcceptedDisarmsTheBeep)
     std::vector<Block> blocks{all[0], all[3], bad};
     ExpectedTape want;
     want.new_file(all[0], true).skipped(all[3], padded("GAME") + " 01").line("DATA 00 Data?");
-    want.closing(kShortLeadinCycles);
+    want.closing(kTone1500);
     expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.beep = true}), want);
 }
 
@@ -197,7 +196,7 @@ TEST(Conversion, SignalCutInsideABlock)
         o.cut_block = 1;
         o.cut_bytes = c.bytes;
         ExpectedTape want;
-        want.new_file(all[0], true).line(c.line).closing(kShortLeadinCycles);
+        want.new_file(all[0], true).line(c.line).closing(kTone1500);
         expect_same(convert_samples(render_signed({all[0], all[1]}, o), 22050), want);
     }
 }
@@ -205,7 +204,7 @@ TEST(Conversion, SignalCutInsideABlock)
 TEST(Conversion, NoSignalAtAll)
 {
     ExpectedTape want;
-    want.closing(kNoCarrierWritten);
+    want.closing(kNoTone);
     expect_same(convert_samples({}, 22050), want);
     const std::vector<int8_t> silence(22050, 0);
     expect_same(convert_samples(silence, 22050), want);
@@ -222,9 +221,8 @@ TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
     want.out = "Found : " + padded("A???Z") + " 01\tExpecting (new file) 00\n";
     want.out += "Found : " + padded("A???Z") + " 00\tLoading\n";
     want.out += "A\x01\x7F\xC8Z 01 Data?\n";  // as stored on a bad block's line
-    want.chunks = {{kChunkCarrier, le16(kShortLeadinCycles)}, {kChunkData, {kDummyByte}},
-                   {kChunkCarrier, le16(kShortLeadinCycles)}, {kChunkData, blocks[0].bytes}};
-    want.closing(kShortLeadinCycles);
+    want.chunks = {{kIdTone, kTone1500}, {kIdData, {kDummy}}, {kIdTone, kTone1500}, {kIdData, blocks[0].bytes}};
+    want.closing(kTone1500);
     expect_same(convert_samples(render_signed(played, at(22050)), 22050), want);
 }
 
@@ -234,20 +232,21 @@ namespace {
 
 TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
 {
+    constexpr size_t kBufferBytes = 131072;  // the longest block a capture keeps
     HandTape tape;
     tape.carrier(200);
     tape.frame(0x2A);
     // Zero bytes read as an empty name, a zero header and no data, whose CRCs are all zero.
-    for (size_t i = 0; i < kBlockBufferSize + 100; ++i)
+    for (size_t i = 0; i < kBufferBytes + 100; ++i)
         tape.frame(0x00);
     tape.carrier(200);
 
     const Conversion got = convert_samples(tape.samples, 9600,
                                            {.calibration_mode = 2, .bit_period = tape.period, .sign_measurer = true});
-    std::vector<uint8_t> full(kBlockBufferSize, 0);
+    std::vector<uint8_t> full(kBufferBytes, 0);
     full[0] = 0x2A;
     ASSERT_GE(got.chunks.size(), 4u) << describe(got.chunks);
-    EXPECT_EQ(got.chunks[3], (Chunk{kChunkData, full}));
+    EXPECT_EQ(got.chunks[3], (UefChunk{kIdData, full}));
     EXPECT_EQ(got.out, "Found : " + padded("") + " 00\tLoading\n");
 }
 

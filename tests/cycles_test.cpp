@@ -4,7 +4,8 @@
 
 #include "decoder/cycles.h"
 #include "sources/memory_source.h"
-#include "tests/test_support.h"
+#include "driver/module_reset.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ const Case kCases[] = {
     {"sign: ended before the call reads two", measure_cycle_sign, {}, 2, 2},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(Case)
+
 class Measurers : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Measurers, LengthAndSamplesRead)
@@ -55,8 +58,7 @@ TEST_P(Measurers, LengthAndSamplesRead)
         EXPECT_EQ(cycles.cycle_history[i], 100 + i - 1) << "entry " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Measurers, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, Measurers, ::testing::ValuesIn(kCases), NamedByWhat());
 
 TEST(Measurers, LengthsAddUpToTheSamplesConsumed)
 {

@@ -5,7 +5,8 @@
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
 #include "sources/memory_source.h"
-#include "tests/test_support.h"
+#include "driver/module_reset.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ const FrameCase kFrames[] = {
     {"stop bit 0: error", frame_bits(0, 0x81, 0), 0, 0x81, 0, 1, 0, 1, 12},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(FrameCase)
+
 class Frames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(Frames, DecodesFromEntry19)
@@ -79,8 +82,7 @@ TEST_P(Frames, DecodesFromEntry19)
     EXPECT_EQ(frames.long_cycle_seen, c.long_before) << "sticky, and no long cycle here";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Frames, ::testing::ValuesIn(kFrames),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, Frames, ::testing::ValuesIn(kFrames), NamedByWhat());
 
 TEST(Frames, SecondCycleOfAOneBitIsNeverExamined)
 {

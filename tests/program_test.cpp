@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/support/case_names.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -35,16 +39,16 @@ const Case kCases[] = {
      "ERROR : could not write output file (disk full or write error)\n", false, false},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(Case)
+
 class Program : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Program, ExitCodeMessagesAndImage)
 {
     const Case& c = GetParam();
     SCOPED_TRACE(c.what);
-#ifdef _WIN32
-    if (c.args.back() == "/dev/full")
-        GTEST_SKIP() << "no full device on Windows";
-#endif
+    if (c.args.back() == "/dev/full" && !file_exists("/dev/full"))
+        GTEST_SKIP() << "no full device on this system";
     TempDir dir;
     const std::string in = dir.write("in.raw", std::vector<uint8_t>(5000, 0x80));
     dir.write("in.raw.voc", "");
@@ -66,15 +70,14 @@ TEST_P(Program, ExitCodeMessagesAndImage)
     const std::string image = dir.path("out.uef");
     ASSERT_EQ(file_exists(image), c.image);
     if (c.image) {
-        const std::vector<uint8_t> bytes = gunzip_file(image);
+        const std::vector<uint8_t> bytes = decompressed(image);
         const std::string text(bytes.begin(), bytes.end());
         // Header, origin chunk first, then the two closing chunks of an empty tape.
         EXPECT_EQ(text.substr(0, 12 + kOriginChunk.size()), kUefHeader + kOriginChunk);
-        EXPECT_EQ(parse_chunks(bytes).size(), 3u);
+        EXPECT_EQ(image_chunks(image).size(), 3u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Program, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, Program, ::testing::ValuesIn(kCases), NamedByWhat());
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "sources/raw_file_source.h"
 #include "sources/voc_file_source.h"
-#include "tests/test_support.h"
+#include "driver/module_reset.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ const SizeCase kSizes[] = {
     {"one block and one byte", 65537},
     {"two blocks exactly", 131072},
 };
+
+CASSORA_PRINT_ROW_AS_WHAT(SizeCase)
 
 class RawSizes : public ::testing::TestWithParam<SizeCase> {};
 
@@ -60,7 +64,7 @@ TEST_P(RawSizes, HandsOutEveryByteOnceThenEnds)
     source.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RawSizes, ::testing::ValuesIn(kSizes));
+INSTANTIATE_TEST_SUITE_P(Table, RawSizes, ::testing::ValuesIn(kSizes), NamedByWhat());
 
 TEST(RawSource, ConvertsUnsignedAndPassesSigned)
 {

@@ -6,12 +6,14 @@
 
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
-#include "driver/command_line.h"
+#include "driver/conversion.h"
+#include "driver/module_reset.h"
 #include "sources/memory_source.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "tape/converter.h"
-#include "uef/uef_file.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 std::vector<int8_t> render_signed(const std::vector<synth::Block>& blocks, const synth::SignalOptions& signal)
 {
@@ -25,7 +27,6 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
     reset_all_modules();
     MemorySource source;
     source.set_samples(samples.data(), samples.size(), rate);
-    EXPECT_TRUE(source.open(nullptr));
     current_source = &source;
     cycles.measure_cycle = options.sign_measurer ? measure_cycle_sign : measure_cycle_peak;
     frames.calibration_mode = options.calibration_mode;
@@ -35,28 +36,21 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
 
     TempDir dir;
     const std::string path = dir.path("t.uef");
-    UefFile image;
     CapturedOutput out;
-    prime_decoder();
-    calibrate();
-    EXPECT_FALSE(image.open(path.c_str(), "w", 5, 0));
-    image.write_chunk(kChunkOrigin, sizeof kVersionText, kVersionText);
-    converter.out = out.stream();
-    converter.image = &image;
-    convert_tape();
-    EXPECT_FALSE(image.close());
+    const ConversionResult result = convert_recording(nullptr, path.c_str(), out.stream());
+    EXPECT_EQ(result.status, ConversionStatus::kConverted);
     converter_reset();
 
-    Conversion result;
-    result.out = out.text();
-    result.chunks = parse_chunks(gunzip_file(path));
-    const Chunk origin{kChunkOrigin, std::vector<uint8_t>(kVersionText, kVersionText + sizeof kVersionText)};
-    if (result.chunks.empty() || !(result.chunks.front() == origin)) {
+    Conversion conversion;
+    conversion.out = out.text();
+    conversion.chunks = image_chunks(path);
+    const UefChunk origin{0x0000, std::vector<uint8_t>({'C', 'a', 's', 's', 'o', 'r', 'a', ' ', '0', '.', '3', 'a', 0})};
+    if (conversion.chunks.empty() || !(conversion.chunks.front() == origin)) {
         ADD_FAILURE() << "the image does not start with the origin chunk";
     } else {
-        result.chunks.erase(result.chunks.begin());
+        conversion.chunks.erase(conversion.chunks.begin());
     }
-    return result;
+    return conversion;
 }
 
 std::string padded(const std::string& name)
@@ -80,7 +74,7 @@ void ExpectedTape::found(const synth::Block& block)
 
 void ExpectedTape::accepted(const synth::Block& block)
 {
-    chunks.push_back({kChunkData, block.bytes});
+    chunks.push_back({kIdData, block.bytes});
     out += block.last ? "Loaded\n\n" : "Loading\n";
 }
 
@@ -88,15 +82,15 @@ ExpectedTape& ExpectedTape::new_file(const synth::Block& block, bool first, int3
 {
     found(block);
     if (!first) {
-        chunks.push_back({kChunkCarrier, le16(kTrailerCycles)});
-        chunks.push_back({kChunkGap, le16(kTrailerCycles)});
+        chunks.push_back({kIdTone, kTone2000});
+        chunks.push_back({kIdGap, kTone2000});
     }
     if (leadin_style == kLeadinLong) {
-        chunks.push_back({kChunkCarrier, le16(kLongLeadinCycles)});
+        chunks.push_back({kIdTone, kTone5000});
     } else {
-        chunks.push_back({kChunkCarrier, le16(kShortLeadinCycles)});
-        chunks.push_back({kChunkData, {kDummyByte}});
-        chunks.push_back({kChunkCarrier, le16(kShortLeadinCycles)});
+        chunks.push_back({kIdTone, kTone1500});
+        chunks.push_back({kIdData, {kDummy}});
+        chunks.push_back({kIdTone, kTone1500});
     }
     accepted(block);
     return *this;
@@ -105,7 +99,7 @@ ExpectedTape& ExpectedTape::new_file(const synth::Block& block, bool first, int3
 ExpectedTape& ExpectedTape::next_block(const synth::Block& block)
 {
     found(block);
-    chunks.push_back({kChunkCarrier, le16(kInterBlockCycles)});
+    chunks.push_back({kIdTone, kTone600});
     accepted(block);
     return *this;
 }
@@ -123,9 +117,9 @@ ExpectedTape& ExpectedTape::line(const std::string& text)
     return *this;
 }
 
-ExpectedTape& ExpectedTape::closing(uint16_t value)
+ExpectedTape& ExpectedTape::closing(const Payload& tone)
 {
-    chunks.push_back({kChunkCarrier, le16(value)});
-    chunks.push_back({kChunkGap, le16(value)});
+    chunks.push_back({kIdTone, tone});
+    chunks.push_back({kIdGap, tone});
     return *this;
 }

@@ -5,7 +5,7 @@
 
 #include "synth/signal_options.h"
 #include "synth/tape_layout.h"
-#include "tests/test_support.h"
+#include "tests/support/images.h"
 
 // Runs whole conversions in the process: a synthesised tape is served from
 // memory and converted as the program does, and the progress lines and the
@@ -20,8 +20,8 @@ struct ConversionOptions {
 };
 
 struct Conversion {
-    std::string out;            // progress lines
-    std::vector<Chunk> chunks;  // the image's chunks after the origin chunk
+    std::string out;               // progress lines
+    std::vector<UefChunk> chunks;  // the image's chunks after the origin chunk
 };
 
 // Signed samples of a rendered tape, as the raw file of it would hand them out.
@@ -29,9 +29,23 @@ std::vector<int8_t> render_signed(const std::vector<synth::Block>& blocks, const
 // Converts samples taken at rate; the image is checked to start with the origin chunk.
 Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, const ConversionOptions& options = {});
 
+// Tone and gap payloads as the image holds them (16 bits, low byte first),
+// written out here rather than taken from the converter, so that a wrong
+// length fails a test.
+using Payload = std::vector<uint8_t>;
+const Payload kTone600 = {0x58, 0x02};   // before a following block of a file
+const Payload kTone1500 = {0xDC, 0x05};  // each side of the dummy byte
+const Payload kTone2000 = {0xD0, 0x07};  // trailer before every file but the first
+const Payload kTone5000 = {0x88, 0x13};  // long lead-in
+const Payload kNoTone = {0x00, 0x00};    // closing chunks when no tone was written
+constexpr uint8_t kDummy = 0xDC;
+constexpr uint16_t kIdData = 0x0100;
+constexpr uint16_t kIdTone = 0x0110;
+constexpr uint16_t kIdGap = 0x0112;
+
 // Builders of the expected image and progress lines.
 struct ExpectedTape {
-    std::vector<Chunk> chunks;
+    std::vector<UefChunk> chunks;
     std::string out;
     // Lead-in of a new file (with the trailer before every file but the first) and the block.
     ExpectedTape& new_file(const synth::Block& block, bool first, int32_t leadin_style = 0);
@@ -41,8 +55,8 @@ struct ExpectedTape {
     ExpectedTape& skipped(const synth::Block& block, const std::string& expecting);
     // A line as it stands.
     ExpectedTape& line(const std::string& text);
-    // The two closing chunks with the last carrier value.
-    ExpectedTape& closing(uint16_t value);
+    // The two closing chunks with the last tone's payload.
+    ExpectedTape& closing(const Payload& tone);
 
 private:
     void found(const synth::Block& block);

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/temp_dir.h"
 #include "uef/uef_file.h"
 
 namespace {
@@ -43,7 +45,7 @@ TEST(UefWrite, ExactBytes)
         for (const auto& [id, data] : c.chunks)
             EXPECT_FALSE(uef.write_chunk(id, static_cast<uint32_t>(data.size()), data.data()));
         EXPECT_FALSE(uef.close());
-        EXPECT_EQ(gunzip_file(path), c.expected);
+        EXPECT_EQ(decompressed(path), c.expected);
         // Really compressed: a gzip stream, not the plain bytes.
         const std::vector<uint8_t> raw = read_file(path);
         ASSERT_GE(raw.size(), 2u);
@@ -65,7 +67,7 @@ TEST(UefWrite, RefusedWhenNotWriting)
     ASSERT_FALSE(reader.open(dir.path("a.uef").c_str(), "r", 5, 0));
     EXPECT_TRUE(reader.write_chunk(1, 1, &byte)) << "opened for reading";
     reader.close();
-    EXPECT_EQ(gunzip_file(dir.path("a.uef")), kHeader05);
+    EXPECT_EQ(decompressed(dir.path("a.uef")), kHeader05);
 }
 
 TEST(UefWrite, BadModeClosesWhatWasOpen)
@@ -79,7 +81,7 @@ TEST(UefWrite, BadModeClosesWhatWasOpen)
         EXPECT_TRUE(uef.open(path.c_str(), mode, 5, 0));
         EXPECT_EQ(uef.file, nullptr);
         // The earlier image was finished, not abandoned.
-        EXPECT_EQ(gunzip_file(path), kHeader05);
+        EXPECT_EQ(decompressed(path), kHeader05);
     }
 }
 
@@ -98,7 +100,8 @@ TEST(UefWrite, FailuresAreReported)
     UefFile uef;
     EXPECT_TRUE(uef.open(dir.path("no/such/folder/x.uef").c_str(), "w", 5, 0)) << "folder missing";
     EXPECT_TRUE(uef.open(dir.path("").c_str(), "w", 5, 0)) << "a folder, not a file";
-#ifndef _WIN32
+    if (!file_exists("/dev/full"))
+        return;  // no full device on this system
     // A full disk shows when the stream is written out: at the latest on close.
     ASSERT_FALSE(uef.open("/dev/full", "w", 5, 0));
     std::vector<uint8_t> big(1 << 20, 0x55);
@@ -106,7 +109,6 @@ TEST(UefWrite, FailuresAreReported)
         uef.write_chunk(0x0100, static_cast<uint32_t>(big.size()), big.data());
     EXPECT_TRUE(uef.close());
     EXPECT_TRUE(uef.write_failed);
-#endif
 }
 
 // Writes chunks with ids 1, 2, 3 (lengths 0, 3, 1) into a gzip or a plain image.

@@ -6,8 +6,11 @@
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tape/converter.h"
-#include "tests/test_support.h"
+#include "tests/support/case_names.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -17,15 +20,6 @@ std::vector<synth::Block> tape()
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i * 13 + 5);
     return synth::layout_tape({{"FIRST", 0x1900, 0x8023, data}, {"SECOND", 0x2000, 0x2000, {1, 2, 3}}});
-}
-
-std::vector<std::vector<uint8_t>> data_chunks(const std::vector<uint8_t>& image)
-{
-    std::vector<std::vector<uint8_t>> blocks;
-    for (const Chunk& c : parse_chunks(image))
-        if (c.id == kChunkData && c.data.size() > 1)  // not the lead-in's dummy byte
-            blocks.push_back(c.data);
-    return blocks;
 }
 
 std::vector<std::vector<uint8_t>> bytes_of(const std::vector<synth::Block>& blocks)
@@ -72,6 +66,8 @@ const Layout kLayouts[] = {
     {"streamed, data size never filled in", 44100, 16, 2, odd(false, false, false, true)},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(Layout)
+
 class WavConversion : public ::testing::TestWithParam<Layout> {};
 
 // The same tape as a WAV and as a raw file gives the same progress lines and
@@ -102,13 +98,11 @@ TEST_P(WavConversion, SameImageAsTheRawFile)
     EXPECT_EQ(from_raw.exit_code, 0);
     EXPECT_EQ(from_wav.out, from_raw.out);
     EXPECT_EQ(from_wav.err, "");
-    const std::vector<uint8_t> wav_image = gunzip_file(dir.path("wav.uef"));
-    EXPECT_EQ(wav_image, gunzip_file(dir.path("raw.uef")));
-    EXPECT_EQ(data_chunks(wav_image), bytes_of(blocks));
+    EXPECT_EQ(decompressed(dir.path("wav.uef")), decompressed(dir.path("raw.uef")));
+    EXPECT_EQ(image_blocks(dir.path("wav.uef")), bytes_of(blocks));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WavConversion, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, WavConversion, ::testing::ValuesIn(kLayouts), NamedByWhat());
 
 // The README's first command converts the example recording into exactly its blocks.
 TEST(Example, ConvertsIntoTheBlocksOfItsContent)
@@ -125,7 +119,7 @@ TEST(Example, ConvertsIntoTheBlocksOfItsContent)
               "Found :      NOTES 00\tLoading\n"
               "Found :      NOTES 01\tLoaded\n\n"
               "Found :    SPRITES 00\tLoaded\n\n");
-    EXPECT_EQ(data_chunks(gunzip_file(dir.path("tape.uef"))), bytes_of(synth::layout_tape(files)));
+    EXPECT_EQ(image_blocks(dir.path("tape.uef")), bytes_of(synth::layout_tape(files)));
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "sources/wav_file_source.h"
-#include "tests/test_support.h"
+#include "driver/module_reset.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/case_names.h"
 
 using namespace std::string_literals;
 
@@ -96,6 +100,8 @@ const Case kCases[] = {
     {"empty data", riff(fmt(1, 16) + chunk("data", "")), {}, 44100},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(Case)
+
 class WavLayouts : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WavLayouts, SamplesHandedOut)
@@ -116,8 +122,7 @@ TEST_P(WavLayouts, SamplesHandedOut)
     source.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WavLayouts, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, WavLayouts, ::testing::ValuesIn(kCases), NamedByWhat());
 
 TEST(WavSource, BlockBoundaries)
 {
@@ -177,6 +182,8 @@ const Refusal kRefusals[] = {
      "wav file has no data chunk"},
 };
 
+CASSORA_PRINT_ROW_AS_WHAT(Refusal)
+
 class WavRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(WavRefusals, MessageAndNothingHeld)
@@ -193,8 +200,7 @@ TEST_P(WavRefusals, MessageAndNothingHeld)
     EXPECT_EQ(source.frame_buffer, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WavRefusals, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, WavRefusals, ::testing::ValuesIn(kRefusals), NamedByWhat());
 
 TEST(WavSource, MissingFileSetsNoMessage)
 {

@@ -10,16 +10,16 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sources/capture_device.h"
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
-#include "test_alsa_config.h"
-#include "test_process.h"
-
-#include "random_bytes.h"
+#include "tests/capture/random_bytes.h"
+#include "tests/capture/test_alsa_config.h"
+#include "tests/support/files.h"
+#include "tests/support/polling.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -39,13 +39,7 @@ struct Buffer {
 // Waits for the buffer to be done, for at most limit.
 bool wait_done(const Buffer& b, std::chrono::milliseconds limit = 5s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!b.done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return wait_until([&] { return b.done(); }, limit, 1ms);
 }
 
 class AlsaBackendTest : public ::testing::Test {
@@ -67,8 +61,8 @@ protected:
     // ALSA reads text as its whole configuration from now on.
     void use_config(const std::string& text)
     {
-        const std::string path = dir.file("alsa.conf");
-        ASSERT_TRUE(write_file_text(path, text));
+        const std::string path = dir.path("alsa.conf");
+        ASSERT_TRUE(write_file(path, text));
         setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
         snd_config_update_free_global();
     }
@@ -76,12 +70,12 @@ protected:
     // The test device playing samples, with the rest as given.
     void use_device(const std::vector<uint8_t>& samples, TestDevice d)
     {
-        d.file = dir.file("tape.raw");
-        ASSERT_TRUE(write_file_bytes(d.file, samples));
+        d.file = dir.path("tape.raw");
+        ASSERT_TRUE(write_file(d.file, samples));
         use_config(test_device_config(d));
     }
 
-    ScratchDir dir;
+    TempDir dir;
     const CaptureDevice& device = capture_platform();
 };
 
@@ -223,10 +217,7 @@ TEST_F(AlsaBackendTest, ADeviceThatDisappearsSaysWhy)
     device.add_buffer(&a.header);
     device.add_buffer(&b.header);
     ASSERT_TRUE(wait_done(a));
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!device.last_error() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_NE(device.last_error(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return device.last_error() != nullptr; }, 5s, 1ms));
     EXPECT_STREQ(device.last_error(), "sound card capture failed: No such device");
     EXPECT_FALSE(b.done());
     device.close();

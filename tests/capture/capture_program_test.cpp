@@ -14,15 +14,17 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "test_alsa_config.h"
-#include "test_process.h"
-#include "test_tape.h"
-#include "uef_chunks.h"
+#include "tape/image_content.h"
+#include "tests/capture/test_alsa_config.h"
+#include "tests/capture/test_tape.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/polling.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -44,20 +46,13 @@ size_t count_found(const std::string& text)
 // Waits until path holds at least found "Found" lines; false when the time is up first.
 bool wait_for_found(const std::string& path, size_t found, std::chrono::seconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (count_found(read_file_text(path).value_or("")) < found) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return wait_until([&] { return count_found(read_text(path)) >= found; }, limit, 20ms);
 }
 
 class CaptureProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(cassora.empty()) << "CASSORA_PROGRAM is not set";
         ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set";
     }
 
@@ -65,27 +60,25 @@ protected:
     void make_tape(int rate, bool square_waves = false)
     {
         tape = make_test_tape(rate, square_waves);
-        ASSERT_TRUE(write_file_bytes(dir.file("tape.raw"), tape.samples));
+        ASSERT_TRUE(write_file(dir.path("tape.raw"), tape.samples));
         ChildSetup setup;
-        setup.args = {cassora, "-i", dir.file("tape.raw"), "-f", std::to_string(rate), "-o", dir.file("ref.uef")};
-        setup.stdout_path = dir.file("ref.out");
+        setup.args = {cassora, "-i", dir.path("tape.raw"), "-f", std::to_string(rate), "-o", dir.path("ref.uef")};
+        setup.stdout_path = dir.path("ref.out");
         const ChildResult result = run_child(setup, 60s);
         ASSERT_TRUE(result.exited);
         ASSERT_EQ(result.code, 0);
-        reference_out = read_file_text(dir.file("ref.out")).value_or("");
+        reference_out = read_text(dir.path("ref.out"));
         ASSERT_EQ(count_found(reference_out), tape.blocks.size()) << reference_out;
-        const auto chunks = read_uef_chunks(dir.file("ref.uef"));
-        ASSERT_TRUE(chunks.has_value());
-        reference_chunks = *chunks;
-        ASSERT_EQ(uef_blocks(reference_chunks), tape.blocks);
+        reference_chunks = image_chunks(dir.path("ref.uef"));
+        ASSERT_EQ(image_tape_blocks(reference_chunks), tape.blocks);
     }
 
     // The ALSA configuration file for device.
     std::string config_for(TestDevice device)
     {
-        device.file = dir.file("tape.raw");
-        const std::string path = dir.file("alsa.conf");
-        EXPECT_TRUE(write_file_text(path, test_device_config(device)));
+        device.file = dir.path("tape.raw");
+        const std::string path = dir.path("alsa.conf");
+        EXPECT_TRUE(write_file(path, test_device_config(device)));
         return path;
     }
 
@@ -93,24 +86,23 @@ protected:
     pid_t start_capture(const std::string& config)
     {
         ChildSetup setup;
-        setup.args = {cassora, "-o", dir.file("live.uef")};
+        setup.args = {cassora, "-o", dir.path("live.uef")};
         setup.env = {{"ALSA_CONFIG_PATH", config}};
-        setup.stdout_path = dir.file("live.out");
-        setup.stderr_path = dir.file("live.err");
+        setup.stdout_path = dir.path("live.out");
+        setup.stderr_path = dir.path("live.err");
         return start_child(setup);
     }
 
     // The capture's image holds exactly the tape's blocks, in the reference's chunks.
     void expect_whole_image()
     {
-        const auto chunks = read_uef_chunks(dir.file("live.uef"));
-        ASSERT_TRUE(chunks.has_value()) << "the image is not whole";
-        EXPECT_EQ(uef_blocks(*chunks), tape.blocks);
-        EXPECT_EQ(*chunks, reference_chunks);
+        const std::vector<UefChunk> chunks = image_chunks(dir.path("live.uef"));
+        EXPECT_EQ(image_tape_blocks(chunks), tape.blocks);
+        EXPECT_EQ(chunks, reference_chunks);
     }
 
-    std::string cassora = env_or_empty("CASSORA_PROGRAM");
-    ScratchDir dir;
+    const std::string cassora = CASSORA_BINARY;
+    TempDir dir;
     TestTape tape;
     std::string reference_out;
     std::vector<UefChunk> reference_chunks;
@@ -132,14 +124,14 @@ TEST_F(CaptureProgramTest, RefusesWithoutAUsableDevice)
         {"a device without the rates", 2, "48000", false, "ERROR : No suitable devices found (1)\n"},
         {"the same behind the plug converter", 2, "48000", true, "ERROR : No suitable devices found (1)\n"},
     };
-    ASSERT_TRUE(write_file_bytes(dir.file("tape.raw"), {0x80}));
+    ASSERT_TRUE(write_file(dir.path("tape.raw"), std::vector<uint8_t>{0x80}));
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string config = dir.file("alsa.conf");
+        std::string config = dir.path("alsa.conf");
         if (c.kind == 0) {
-            ASSERT_TRUE(write_file_text(config, ""));
+            ASSERT_TRUE(write_file(config, ""));
         } else if (c.kind == 1) {
-            ASSERT_TRUE(write_file_text(config, null_device_config()));
+            ASSERT_TRUE(write_file(config, null_device_config()));
         } else {
             TestDevice d;
             d.rates = c.rates;
@@ -149,8 +141,8 @@ TEST_F(CaptureProgramTest, RefusesWithoutAUsableDevice)
         const ChildResult result = wait_child(start_capture(config), 30s);
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.code, 3);
-        EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), c.error);
-        EXPECT_FALSE(std::filesystem::exists(dir.file("live.uef"))) << "no image without a capture";
+        EXPECT_EQ(read_text(dir.path("live.err")), c.error);
+        EXPECT_FALSE(file_exists(dir.path("live.uef"))) << "no image without a capture";
     }
 }
 
@@ -180,8 +172,8 @@ TEST_F(CaptureProgramTest, ADeviceThatGoesQuietEndsTheCaptureWithAWholeImage)
         const ChildResult result = wait_child(start_capture(config_for(d)), 60s);
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.code, 5);
-        EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), c.error);
-        EXPECT_EQ(read_file_text(dir.file("live.out")).value_or(""), reference_out);
+        EXPECT_EQ(read_text(dir.path("live.err")), c.error);
+        EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
         expect_whole_image();
     }
 }
@@ -192,13 +184,13 @@ TEST_F(CaptureProgramTest, SigtermEndsACaptureNormally)
     TestDevice d;
     d.realtime = false;  // then silence, as fast as it is read
     const pid_t pid = start_capture(config_for(d));
-    ASSERT_TRUE(wait_for_found(dir.file("live.out"), tape.blocks.size(), 60s));
+    ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 60s));
     kill(pid, SIGTERM);
     const ChildResult result = wait_child(pid, 30s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), "");
-    EXPECT_EQ(read_file_text(dir.file("live.out")).value_or(""), reference_out);
+    EXPECT_EQ(read_text(dir.path("live.err")), "");
+    EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
     expect_whole_image();
 }
 
@@ -244,21 +236,22 @@ protected:
         ASSERT_FALSE(tmux_program.empty()) << "CASSORA_TMUX is not set";
         ASSERT_NO_FATAL_FAILURE(make_tape(44100));
         const std::string config = config_for(TestDevice{});  // real time, silence after the tape
-        const std::string script = "cd '" + dir.path + "' || exit 1\n" +
+        const std::string script = "cd '" + dir.root() + "' || exit 1\n" +
                                    "stty -g > stty.before\n"
                                    "ALSA_CONFIG_PATH='" + config + "' sh -c 'echo $$ > pid; exec \"$0\" -o live.uef' '" +
                                    cassora + "' > live.out 2> live.err\n"
                                    "echo $? > rc.tmp\n"
                                    "stty -g > stty.after\n"
                                    "mv rc.tmp rc\n";
-        ASSERT_TRUE(write_file_text(dir.file("run.sh"), script));
+        ASSERT_TRUE(write_file(dir.path("run.sh"), script));
 
         Tmux tmux(tmux_program);
-        tmux.run("new-session -d -s live -x 200 -y 50 'sh " + dir.file("run.sh") + "'");
+        tmux.run("new-session -d -s live -x 200 -y 50 'sh " + dir.path("run.sh") + "'");
         const std::string pane_tty = split_lines(tmux.run("display-message -p -t live '#{pane_tty}'")).at(0);
 
-        ASSERT_TRUE(wait_for_found(dir.file("live.out"), 1, 30s)) << "no block came in";
-        const pid_t pid = std::stoi(read_file_text(dir.file("pid")).value_or("0"));
+        ASSERT_TRUE(wait_for_found(dir.path("live.out"), 1, 30s)) << "no block came in";
+        const std::string pid_text = read_text(dir.path("pid"));
+        const pid_t pid = pid_text.empty() ? 0 : std::stoi(pid_text);
         ASSERT_GT(pid, 0);
         // While it runs, keys are read one by one and not echoed.
         termios during{};
@@ -271,8 +264,8 @@ protected:
         // Neither a letter nor an arrow key stops it.
         tmux.run("send-keys -t live x Up");
 
-        ASSERT_TRUE(wait_for_found(dir.file("live.out"), tape.blocks.size(), 30s))
-            << read_file_text(dir.file("live.out")).value_or("");
+        ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 30s))
+            << read_text(dir.path("live.out"));
         const std::string pane = tmux.run("capture-pane -p -t live");
         EXPECT_EQ(pane.find('x'), std::string::npos) << "a key was echoed:\n" << pane;
         EXPECT_EQ(pane.find("[A"), std::string::npos) << "a key was echoed:\n" << pane;
@@ -288,17 +281,14 @@ protected:
             kill(pid, SIGINT);
             break;
         }
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!std::filesystem::exists(dir.file("rc")) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(std::filesystem::exists(dir.file("rc"))) << "the capture did not stop";
+        ASSERT_TRUE(wait_until([&] { return file_exists(dir.path("rc")); }, 20s, 20ms)) << "the capture did not stop";
 
-        EXPECT_EQ(read_file_text(dir.file("rc")).value_or(""), "0\n");
-        EXPECT_EQ(read_file_text(dir.file("live.err")).value_or(""), "");
-        const std::string before = read_file_text(dir.file("stty.before")).value_or("");
+        EXPECT_EQ(read_text(dir.path("rc")), "0\n");
+        EXPECT_EQ(read_text(dir.path("live.err")), "");
+        const std::string before = read_text(dir.path("stty.before"));
         EXPECT_FALSE(before.empty());
-        EXPECT_EQ(read_file_text(dir.file("stty.after")).value_or(""), before) << "the terminal was not restored";
-        EXPECT_EQ(read_file_text(dir.file("live.out")).value_or(""), reference_out);
+        EXPECT_EQ(read_text(dir.path("stty.after")), before) << "the terminal was not restored";
+        EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
         expect_whole_image();
     }
 };

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sources/capture_device.h"
-#include "test_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/polling.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -80,13 +82,7 @@ const char* probe_path()
 std::vector<std::string> wait_for_lines(const std::string& path, size_t count)
 {
     std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        lines = split_lines(read_file_text(path).value_or(""));
-        if (lines.size() >= count)
-            break;
-        std::this_thread::sleep_for(5ms);
-    }
+    wait_until([&] { return (lines = split_lines(read_text(path))).size() >= count; }, 10s, 5ms);
     return lines;
 }
 
@@ -113,8 +109,8 @@ protected:
 
     Pty pty;
     termios before{};
-    ScratchDir dir;
-    std::string out_path = dir.file("probe.out");
+    TempDir dir;
+    std::string out_path = dir.path("probe.out");
 };
 
 struct TypedKey {
@@ -148,7 +144,7 @@ TEST_F(ConsoleKeysTest, KeysComeOneByOneAndEscapeSequencesAreSwallowed)
     const ChildResult result = wait_child(pid, 10s);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(split_lines(read_file_text(out_path).value_or("")).back(), "stop");
+    EXPECT_EQ(split_lines(read_text(out_path)).back(), "stop");
     EXPECT_TRUE(same_mode(pty.mode(), before)) << "the terminal's mode was not restored";
 }
 
@@ -180,7 +176,7 @@ TEST_F(ConsoleKeysTest, EveryWayOfStoppingRestoresTheTerminal)
         const ChildResult result = wait_child(pid, 10s);
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.code, 0);
-        EXPECT_EQ(split_lines(read_file_text(out_path).value_or("")).back(), "stop");
+        EXPECT_EQ(split_lines(read_text(out_path)).back(), "stop");
         EXPECT_TRUE(same_mode(pty.mode(), before)) << "the terminal's mode was not restored";
     }
 }
@@ -196,7 +192,7 @@ TEST_F(ConsoleKeysTest, ABackgroundJobLeavesTheTerminalAlone)
     const ChildResult result = wait_child(pid, 10s);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(split_lines(read_file_text(out_path).value_or("")),
+    EXPECT_EQ(split_lines(read_text(out_path)),
               (std::vector<std::string>{"started", "end"}));
     EXPECT_TRUE(same_mode(pty.mode(), before));
 }

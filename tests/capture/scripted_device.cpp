@@ -1,4 +1,4 @@
-#include "scripted_device.h"
+#include "tests/capture/scripted_device.h"
 
 #include <algorithm>
 #include <cstring>

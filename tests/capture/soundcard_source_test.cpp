@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "scripted_device.h"
+#include "tests/capture/scripted_device.h"
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
 
-#include "random_bytes.h"
+#include "tests/capture/random_bytes.h"
 
 namespace {
 constexpr uint32_t k44 = kFormat44kMono8;

@@ -1,4 +1,4 @@
-#include "test_alsa_config.h"
+#include "tests/capture/test_alsa_config.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "test_tape.h"
+#include "tests/capture/test_tape.h"
 
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"

@@ -1,5 +1,3 @@
-#include "test_process.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -7,15 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/polling.h"
 
 extern char** environ;
 
@@ -105,23 +99,19 @@ ChildResult wait_child(pid_t pid, std::chrono::milliseconds limit)
     ChildResult result;
     if (pid <= 0)
         return result;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0)
-            return result;
-        if (std::chrono::steady_clock::now() > deadline) {
-            result.timed_out = true;
-            kill(-pid, SIGKILL);  // its session's group: the program too, if it runs in its own
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pid_t done = 0;
+    const bool ended = wait_until([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; }, limit,
+                                  std::chrono::milliseconds(5));
+    if (!ended) {
+        result.timed_out = true;
+        kill(-pid, SIGKILL);  // its session's group: the program too, if it runs in its own
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return result;
     }
+    if (done != pid)
+        return result;
     result.exited = WIFEXITED(status);
     result.code = result.exited ? WEXITSTATUS(status) : -1;
     return result;
@@ -130,56 +120,4 @@ ChildResult wait_child(pid_t pid, std::chrono::milliseconds limit)
 ChildResult run_child(const ChildSetup& setup, std::chrono::milliseconds limit)
 {
     return wait_child(start_child(setup), limit);
-}
-
-std::optional<std::string> read_file_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool write_file_text(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
-bool write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-ScratchDir::ScratchDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "cassora-capture-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        path = pattern;
-}
-
-ScratchDir::~ScratchDir()
-{
-    if (path.empty())
-        return;
-    if (::testing::Test::HasFailure()) {
-        std::fprintf(stderr, "files kept in %s\n", path.c_str());
-        return;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
 }

@@ -1,0 +1,46 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+std::string shell_quote(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+int run_shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    if (status == -1)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args)
+{
+    TempDir dir;
+    std::string command = shell_quote(program);
+    for (const std::string& a : args)
+        command += " " + shell_quote(a);
+    command += " </dev/null >" + shell_quote(dir.path("out")) + " 2>" + shell_quote(dir.path("err"));
+    ProgramRun run;
+    run.exit_code = run_shell(command);
+    run.out = read_text(dir.path("out"));
+    run.err = read_text(dir.path("err"));
+    return run;
+}
+
+bool system_gzip_accepts(const std::string& path)
+{
+    return run_shell("gzip -t " + shell_quote(path)) == 0;
+}
