@@ -17,16 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_capture.h"
-#include "decoder/cycles.h"
-#include "decoder/frames.h"
+#include "driver/conversion.h"
+#include "driver/module_reset.h"
 #include "sources/raw_file_source.h"
 #include "sources/wav_file_source.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tape/converter.h"
-#include "uef/uef_file.h"
+#include "tape/image_content.h"
+#include "uef/uef_image.h"
 
 namespace {
 
@@ -76,30 +75,16 @@ long long read_only(SoundSource& source, const std::string& path)
 // Converts as the program does, progress lines discarded; returns the blocks written.
 int convert(SoundSource& source, const std::string& path, const std::string& image_path)
 {
-    decoder_reset();
-    block_capture_reset();
-    converter_reset();
-    source.open(path.c_str());
+    reset_all_modules();
     current_source = &source;
-    prime_decoder();
-    calibrate();
-    UefFile image;
-    image.open(image_path.c_str(), "w", 5, 0);
     FILE* null_out = std::fopen("/dev/null", "w");
-    converter.out = null_out;
-    converter.image = &image;
-    convert_tape();
-    source.close();
-    image.close();
+    const ConversionResult result = convert_recording(path.c_str(), image_path.c_str(), null_out);
     std::fclose(null_out);
-    UefFile reader;
-    int data_chunks = 0;
-    if (!reader.open(image_path.c_str(), "r", 5, 0)) {
-        do {
-            data_chunks += reader.chunk_id == 0x0100 && reader.chunk_length > 1;
-        } while (!reader.next_chunk() && !reader.wrapped);
-    }
-    return data_chunks;
+    UefImage image;
+    std::string problem;
+    if (result.status != ConversionStatus::kConverted || !read_uef_image(image_path, image, problem))
+        return -1;
+    return static_cast<int>(image_tape_blocks(image.chunks).size());
 }
 
 // Runs the built program on a recording under GNU time, which reports the

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,32 +19,19 @@
 
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
+#include "tape/image_content.h"
+#include "uef/uef_image.h"
 
 namespace {
 
-// The data chunks of an image, as decompressed.
-std::vector<std::vector<uint8_t>> data_chunks(const std::string& path)
+// The tape blocks of an image; none when it does not read back whole.
+std::vector<std::vector<uint8_t>> image_blocks(const std::string& path)
 {
-    std::vector<uint8_t> image;
-    gzFile in = gzopen(path.c_str(), "rb");
-    uint8_t buffer[1 << 16];
-    int got;
-    while (in && (got = gzread(in, buffer, sizeof buffer)) > 0)
-        image.insert(image.end(), buffer, buffer + got);
-    if (in)
-        gzclose(in);
-    std::vector<std::vector<uint8_t>> chunks;
-    for (size_t at = 12; at + 6 <= image.size();) {
-        const unsigned id = image[at] | image[at + 1] << 8;
-        const size_t length = image[at + 2] | image[at + 3] << 8 | image[at + 4] << 16 | size_t{image[at + 5]} << 24;
-        at += 6;
-        if (at + length > image.size())
-            break;
-        if (id == 0x0100 && length > 1)
-            chunks.emplace_back(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + length));
-        at += length;
-    }
-    return chunks;
+    UefImage image;
+    std::string problem;
+    if (!read_uef_image(path, image, problem))
+        return {};
+    return image_tape_blocks(image.chunks);
 }
 
 struct Result {
@@ -105,7 +91,7 @@ Result run(double minutes, int rate, const std::filesystem::path& dir)
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.minutes = samples_written / rate / 60;
     r.blocks_synthesised = synthesised.size();
-    const auto got = data_chunks(image);
+    const auto got = image_blocks(image);
     r.blocks_in_image = got.size();
     r.blocks_match = got == synthesised;
     r.peak_kib = -1;

@@ -22,16 +22,16 @@
 // blocks with their CRCs computed, silence, raw samples and speed changes.
 //
 // After the conversion the image is read back and checked: a well-formed
-// container whose every tape block passes the block checks.
-#include <zlib.h>
-
+// container of the conversion's shape whose every tape block passes the
+// block checks.
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <numbers>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "decoder/block_capture.h"
@@ -39,10 +39,12 @@
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "fuzz/fuzz_support.h"
+#include "driver/conversion.h"
 #include "sources/memory_source.h"
-#include "tape/converter.h"
 #include "tape/block_checks.h"
-#include "uef/uef_file.h"
+#include "tape/converter.h"
+#include "tape/image_content.h"
+#include "uef/uef_image.h"
 
 namespace {
 
@@ -69,17 +71,6 @@ private:
     size_t size_;
     size_t pos_ = 0;
 };
-
-uint16_t crc16(const uint8_t* bytes, size_t count)
-{
-    uint16_t crc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<uint16_t>(bytes[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
 
 // Lays down cycles, bits and frames as the tape carries them: a 0 bit is one
 // cycle of a whole bit cell, a 1 bit two cycles of half a cell each.
@@ -207,14 +198,14 @@ void render_block(Renderer& r, Reader& in, uint8_t op, uint8_t arg)
     for (uint8_t v : {number_low, number_high, length_low, length_high, flag, uint8_t{0}, uint8_t{0},
                       uint8_t{0}, uint8_t{0}})
         b.push_back(v);
-    const uint16_t header_crc = crc16(b.data() + 1, b.size() - 1) ^ (op & kBadHeaderCrc ? 1 : 0);
+    const uint16_t header_crc = tape_crc16(b.data() + 1, b.size() - 1) ^ (op & kBadHeaderCrc ? 1 : 0);
     b.push_back(static_cast<uint8_t>(header_crc >> 8));
     b.push_back(static_cast<uint8_t>(header_crc));
     if (!(op & kCutAfterHeader)) {
         const size_t data_at = b.size();
         for (size_t i = 0; i < data_length; ++i)
             b.push_back(in.next());
-        const uint16_t data_crc = crc16(b.data() + data_at, data_length) ^ (op & kBadDataCrc ? 1 : 0);
+        const uint16_t data_crc = tape_crc16(b.data() + data_at, data_length) ^ (op & kBadDataCrc ? 1 : 0);
         b.push_back(static_cast<uint8_t>(data_crc >> 8));
         b.push_back(static_cast<uint8_t>(data_crc));
     }
@@ -274,97 +265,17 @@ void render_program(Renderer& r, Reader& in)
     }
 }
 
-// The image as written, decompressed; empty when it cannot be read.
-std::vector<uint8_t> read_image(const char* path)
+// The image must read back whole and have the shape of every image a
+// conversion writes, each block in it passing the block checks.
+void check_image(const char* path)
 {
-    std::vector<uint8_t> bytes;
-    gzFile in = gzopen(path, "rb");
-    if (!in)
-        return bytes;
-    uint8_t buffer[65536];
-    int got;
-    while ((got = gzread(in, buffer, sizeof buffer)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    check(got == 0, "the image does not decompress");
-    gzclose(in);
-    return bytes;
-}
-
-// A block written to the image must pass the block checks: bytes past the
-// captured ones read as zero, as they do in the capture buffer.
-void check_written_block(const uint8_t* block, size_t length)
-{
-    check(length <= kBlockBufferSize, "a block longer than the capture buffer");
-    check(block[0] == kSyncByte, "a block without its sync byte");
-    static std::vector<uint8_t> padded;
-    padded.assign(kBlockBufferSize, 0);
-    std::memcpy(padded.data(), block, length);
-    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(padded.data() + 1, 0, kBlockBufferSize - 1));
-    check(zero != nullptr, "a block whose name never ends");
-    const size_t name_end = static_cast<size_t>(zero - padded.data());
-    check(length >= name_end + 1, "a block cut inside its name");
-    check(name_end + kDataAt <= kBlockBufferSize, "a block whose header lies past the buffer");
-    const uint8_t* header_crc = padded.data() + name_end + kHeaderCrcAt;
-    check(crc16(padded.data() + 1, name_end + kHeaderCrcAt - 1) == (header_crc[0] << 8 | header_crc[1]),
-          "a block with a bad header CRC");
-    if (padded[name_end + kBlockFlagAt] & kFlagNoData)
-        return;
-    const size_t data_length = padded[name_end + kDataLengthAt] | padded[name_end + kDataLengthAt + 1] << 8;
-    check(name_end + kDataAt + data_length + 2 <= kBlockBufferSize, "a block whose data lies past the buffer");
-    const uint8_t* data_crc = padded.data() + name_end + kDataAt + data_length;
-    check(crc16(padded.data() + name_end + kDataAt, data_length) == (data_crc[0] << 8 | data_crc[1]),
-          "a block with a bad data CRC");
-}
-
-void check_image(const std::vector<uint8_t>& image)
-{
-    check(image.size() >= kUefHeaderSize && std::memcmp(image.data(), kUefMagic, sizeof kUefMagic) == 0,
-          "an image without its header");
-    check(image[10] == 5 && image[11] == 0, "an image with the wrong version");
-    struct Chunk {
-        uint16_t id;
-        std::vector<uint8_t> data;
-    };
-    std::vector<Chunk> chunks;
-    for (size_t at = kUefHeaderSize; at < image.size();) {
-        check(image.size() - at >= kUefChunkHeaderSize, "a chunk header cut short");
-        const uint8_t* h = image.data() + at;
-        const uint32_t length = h[2] | h[3] << 8 | h[4] << 16 | static_cast<uint32_t>(h[5]) << 24;
-        at += kUefChunkHeaderSize;
-        check(image.size() - at >= length, "a chunk cut short");
-        chunks.push_back({static_cast<uint16_t>(h[0] | h[1] << 8),
-                          std::vector<uint8_t>(image.begin() + static_cast<long>(at),
-                                               image.begin() + static_cast<long>(at + length))});
-        at += length;
-    }
-
-    check(chunks.size() >= 3, "an image without its origin and closing chunks");
-    check(chunks[0].id == kChunkOrigin &&
-              chunks[0].data == std::vector<uint8_t>(kVersionText, kVersionText + sizeof kVersionText),
-          "the first chunk is not the origin");
-    // A gap, and the closing tone, carry the length of the last tone written (0 when none was).
-    std::vector<uint8_t> last_tone{0, 0};
-    for (size_t i = 1; i < chunks.size(); ++i) {
-        const Chunk& c = chunks[i];
-        const bool closing = i + 2 >= chunks.size();
-        if (closing) {
-            check(c.id == (i + 1 == chunks.size() ? kChunkGap : kChunkCarrier), "the image does not close with tone and gap");
-            check(c.data == last_tone, "a closing chunk does not repeat the last tone");
-        } else if (c.id == kChunkCarrier) {
-            check(c.data.size() == 2, "a tone chunk whose length is not 2");
-            last_tone = c.data;
-        } else if (c.id == kChunkGap) {
-            check(c.data == last_tone, "a gap that does not repeat the last tone");
-        } else {
-            check(c.id == kChunkData, "an unexpected chunk id");
-            if (c.data.size() == 1) {
-                check(c.data[0] == kDummyByte && chunks[i - 1].id == kChunkCarrier, "a one-byte data chunk that is no dummy byte");
-            } else {
-                check(!c.data.empty(), "an empty data chunk");
-                check_written_block(c.data.data(), c.data.size());
-            }
-        }
-    }
+    UefImage image;
+    std::string problem;
+    check(read_uef_image(path, image, problem), "the image does not read back whole");
+    const std::vector<uint8_t> origin(kVersionText, kVersionText + sizeof kVersionText);
+    check(!image.chunks.empty() && image.chunks[0].data == origin, "the origin chunk does not hold the version");
+    if (const char* fault = written_image_fault(image))
+        check_failed(fault);
 }
 
 int32_t sign_extend_24(uint32_t v)
@@ -373,7 +284,6 @@ int32_t sign_extend_24(uint32_t v)
 }
 
 MemorySource source;
-UefFile image;
 
 }  // namespace
 
@@ -431,31 +341,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         source.set_samples(rendered.data(), rendered.size(), rate);
     }
     current_source = &source;
-    check(source.open(nullptr), "the memory source refused to open");
 
-    prime_decoder();
-    calibrate();
-    bool image_open = false;
-    if (with_image) {
-        image_open = !image.open(image_path, "w", 5, 0);
-        if (image_open)
-            image.write_chunk(kChunkOrigin, sizeof kVersionText, kVersionText);
-    }
     // CASSORA_FUZZ_VERBOSE=1 shows the progress lines, to see what an input decodes to.
     static FILE* const progress = std::getenv("CASSORA_FUZZ_VERBOSE") ? stderr : null_output();
-    converter.out = progress;
-    converter.image = image_open ? &image : nullptr;
-    convert_tape();
+    const ConversionResult result = convert_recording(nullptr, with_image ? image_path : nullptr, progress);
+    check(result.status == ConversionStatus::kConverted, "the conversion did not finish");
     check(source.at_end(), "the conversion stopped before the end of the tape");
     // An overrun of the capture buffer would land in block_end, in the same
     // object, where AddressSanitizer does not look.
     check(capture.block_end >= capture.block_buffer && captured_length() <= kBlockBufferSize,
           "the capture ran past its buffer");
-    source.close();
-
-    if (image_open) {
-        check(!image.close(), "the image could not be finished");
-        check_image(read_image(image_path));
-    }
+    if (with_image)
+        check_image(image_path);
     return 0;
 }

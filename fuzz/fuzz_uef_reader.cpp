@@ -1,15 +1,17 @@
 // Feeds arbitrary bytes, plain or gzip-compressed, to the image reader and
-// walks its chunks. Besides memory faults, the walk is checked against a
-// model over the decompressed bytes: the header test, each chunk's id and
-// length, and the wrap to the first chunk when a header is cut short.
+// walks its chunks. Besides memory faults, the walk is checked against the
+// whole-image reader over the decompressed bytes: the header test, each
+// chunk's id and length, and the wrap to the first chunk after the last.
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "uef/uef_file.h"
+#include "uef/uef_image.h"
 
 namespace {
 
@@ -39,66 +41,45 @@ bool inflate_file(const char* path, std::vector<uint8_t>& bytes)
     return got >= 0 && bytes.size() < kMaxInflated && (error == Z_OK || error == Z_BUF_ERROR);
 }
 
-// What the reader should hold after each step.
-struct Model {
-    const std::vector<uint8_t>& bytes;
-    uint64_t pos = kUefHeaderSize;
-    uint32_t chunk_length = 0;
-    uint32_t bytes_to_next = 0;
-    uint16_t chunk_id = 0;
-    bool wrapped = false;
+// The walk's expected stops: the chunks the whole-image reader finds, in
+// order, going round to the first after the last. Past a chunk that is cut
+// short the two readers part ways, and only the chunks before it are known.
+struct Expected {
+    const std::vector<UefChunk>& chunks;
+    bool whole;
+    size_t at = 0;
+    size_t steps = 0;  // since the first chunk
 
-    bool header_at(uint64_t at)
+    bool known() const { return whole || steps < chunks.size(); }
+    void first() { at = steps = 0; }
+    void next()
     {
-        if (at + kUefChunkHeaderSize > bytes.size())
-            return false;
-        const uint8_t* h = bytes.data() + at;
-        chunk_id = static_cast<uint16_t>(h[0] | h[1] << 8);
-        chunk_length = h[2] | h[3] << 8 | h[4] << 16 | static_cast<uint32_t>(h[5]) << 24;
-        pos = at + kUefChunkHeaderSize;
-        return true;
-    }
-
-    bool next_chunk()
-    {
-        wrapped = false;
-        if (!header_at(pos + bytes_to_next)) {
-            wrapped = true;
-            if (!header_at(kUefHeaderSize)) {
-                chunk_id = 0;
-                chunk_length = 0;
-                bytes_to_next = 0;
-                return true;
-            }
-        }
-        bytes_to_next = chunk_length;
-        return false;
-    }
-
-    void first_chunk()
-    {
-        pos = kUefHeaderSize;
-        bytes_to_next = 0;
-        next_chunk();
-    }
-
-    static bool refuses(const std::vector<uint8_t>& b)
-    {
-        return b.size() < kUefHeaderSize || std::memcmp(b.data(), kUefMagic, sizeof kUefMagic) != 0 ||
-               b[11] > kMajor || b[10] > kMinor;
+        ++steps;
+        at = chunks.empty() ? 0 : (at + 1) % chunks.size();
     }
 };
 
-void compare(const UefFile& image, const Model& model, const char* when)
+void compare(const UefFile& image, const Expected& expected, const char* when)
 {
-    if (image.chunk_id != model.chunk_id || image.chunk_length != model.chunk_length ||
-        image.bytes_to_next != model.bytes_to_next || image.wrapped != model.wrapped) {
-        std::fprintf(stderr, "reader: id %04x length %u to next %u wrapped %d\n", image.chunk_id,
+    if (!expected.known())
+        return;
+    const bool none = expected.chunks.empty();
+    const uint16_t id = none ? 0 : expected.chunks[expected.at].id;
+    const uint32_t length = none ? 0 : static_cast<uint32_t>(expected.chunks[expected.at].data.size());
+    const bool wrapped = none || (expected.steps > 0 && expected.at == 0);
+    if (image.chunk_id != id || image.chunk_length != length || image.bytes_to_next != length ||
+        (expected.whole && image.wrapped != wrapped)) {
+        std::fprintf(stderr, "walk:   id %04x length %u to next %u wrapped %d\n", image.chunk_id,
                      image.chunk_length, image.bytes_to_next, image.wrapped);
-        std::fprintf(stderr, "model:  id %04x length %u to next %u wrapped %d\n", model.chunk_id,
-                     model.chunk_length, model.bytes_to_next, model.wrapped);
+        std::fprintf(stderr, "chunks: id %04x length %u wrapped %d\n", id, length, wrapped);
         check_failed(when);
     }
+}
+
+bool refuses(const std::vector<uint8_t>& b)
+{
+    return b.size() < kUefHeaderSize || std::memcmp(b.data(), kUefMagic, sizeof kUefMagic) != 0 ||
+           b[11] > kMajor || b[10] > kMinor;
 }
 
 UefFile image;
@@ -117,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(image.open(path, "a", kMinor, kMajor), "an unknown mode was accepted");
     const bool refused = image.open(path, "r", kMinor, kMajor);
     if (modelled)
-        check(refused == Model::refuses(inflated), "the header verdict differs from the model");
+        check(refused == refuses(inflated), "the header verdict differs from the model");
     if (refused) {
         check(image.file == nullptr, "a refused image left open");
         check(image.next_chunk(), "next_chunk on a refused image succeeded");
@@ -125,26 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     check(image.write_chunk(0x0100, 1, "x"), "a write to an image open for reading was accepted");
 
-    Model model{inflated};
-    model.first_chunk();
+    UefImage parsed;
+    std::string problem;
+    const bool whole = parse_uef_image(inflated, parsed, problem);
+    Expected expected{parsed.chunks, whole};
     if (modelled)
-        compare(image, model, "the first chunk differs from the model");
+        compare(image, expected, "the first chunk differs from the image's chunks");
     for (int step = 0; step < kSteps; ++step) {
         bool failed;
-        bool expected;
         if (step == kRewindAt) {
             failed = image.first_chunk();
-            model.first_chunk();
-            expected = false;
+            expected.first();
+            check(!failed, "first_chunk failed on an image open for reading");
         } else {
             failed = image.next_chunk();
-            expected = model.next_chunk();
+            expected.next();
+            if (modelled && whole)
+                check(failed == parsed.chunks.empty(), "a step's verdict differs from the image's chunks");
         }
-        if (modelled) {
-            check(failed == expected, "a step's verdict differs from the model");
-            compare(image, model, step == kRewindAt ? "first_chunk differs from the model"
-                                                    : "next_chunk differs from the model");
-        }
+        if (modelled)
+            compare(image, expected, step == kRewindAt ? "first_chunk differs from the image's chunks"
+                                                       : "next_chunk differs from the image's chunks");
     }
     check(!image.close(), "closing an image read failed");
     check(image.file == nullptr, "close left the image open");
