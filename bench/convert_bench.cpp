@@ -93,8 +93,8 @@ int convert(SoundSource& source, const std::string& path, const std::string& ima
 long program_peak_memory_kib(const std::string& recording, const std::string& image)
 {
     const std::string report = image + ".time";
-    const std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' -i '" +
-                                recording + "' -o '" + image + "' >/dev/null";
+    const std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' -i '" + recording +
+                                "' -o '" + image + "' >/dev/null";
     if (std::system(command.c_str()) != 0)
         return -1;
     long kib = -1;
@@ -189,10 +189,11 @@ int main(int argc, char** argv)
     report("wav 16-bit stereo", wav_timing);
     std::printf("wav/raw conversion time for the same samples: %.2f\n",
                 wav_timing.convert_seconds / raw_timing.convert_seconds);
-    std::printf("peak memory of the program: 1-minute raw %ld KiB, %.0f-minute raw %ld KiB, "
-                "1-minute wav %ld KiB, %.0f-minute wav %ld KiB\n",
-                program_peak_memory_kib(short_raw, image_path), minutes, program_peak_memory_kib(raw_path, image_path),
-                program_peak_memory_kib(short_wav, image_path), minutes, program_peak_memory_kib(wav_path, image_path));
+    std::printf(
+        "peak memory of the program: 1-minute raw %ld KiB, %.0f-minute raw %ld KiB, "
+        "1-minute wav %ld KiB, %.0f-minute wav %ld KiB\n",
+        program_peak_memory_kib(short_raw, image_path), minutes, program_peak_memory_kib(raw_path, image_path),
+        program_peak_memory_kib(short_wav, image_path), minutes, program_peak_memory_kib(wav_path, image_path));
     for (const std::string& p : {raw_path, wav_path, short_raw, short_wav, image_path})
         std::filesystem::remove(p);
     const bool complete = raw_timing.blocks == static_cast<int>(block_count) && wav_timing.blocks == raw_timing.blocks;

@@ -118,10 +118,11 @@ int main(int argc, char** argv)
     bool all_complete = true;
     for (double m : {1.0, minutes}) {
         const Result r = run(m, rate, dir);
-        std::printf("%7.1f minutes at %d Hz: %zu blocks synthesised, %zu in the image, %s; peak memory %ld KiB; "
-                    "%.1f s\n",
-                    r.minutes, rate, r.blocks_synthesised, r.blocks_in_image,
-                    r.blocks_match ? "every block byte for byte" : "BLOCKS DIFFER", r.peak_kib, r.seconds);
+        std::printf(
+            "%7.1f minutes at %d Hz: %zu blocks synthesised, %zu in the image, %s; peak memory %ld KiB; "
+            "%.1f s\n",
+            r.minutes, rate, r.blocks_synthesised, r.blocks_in_image,
+            r.blocks_match ? "every block byte for byte" : "BLOCKS DIFFER", r.peak_kib, r.seconds);
         all_complete &= r.blocks_match;
     }
     std::filesystem::remove_all(dir);

@@ -24,14 +24,14 @@ void calibrate()
     switch (frames.calibration_mode) {
     case kCalibrateByFrequency:
         // The product is formed in double from the single-precision constant.
-        frames.bit_period = static_cast<int32_t>(static_cast<double>(kBitCellSeconds) *
-                                                 current_source->get_sample_rate());
+        frames.bit_period =
+            static_cast<int32_t>(static_cast<double>(kBitCellSeconds) * current_source->get_sample_rate());
         break;
     case kCalibrateBySample: {
         measure_cycles(2);
         const int64_t sum = int64_t{cycles.cycle_history[0]} + cycles.cycle_history[1];
-        frames.bit_period = static_cast<int32_t>(
-            sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : sum);
+        frames.bit_period =
+            static_cast<int32_t>(sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : sum);
         break;
     }
     default:
@@ -78,8 +78,7 @@ void decode_frame()
         frames.frame_flags |= kStopBitWasOne;
 
     frames.frame_error = frames.long_cycle_seen || !(frames.frame_flags & kStopBitWasOne);
-    frames.carrier_detected =
-        frames.frame_byte == 0xFF && frames.frame_flags == (kStartBitWasOne | kStopBitWasOne);
+    frames.carrier_detected = frames.frame_byte == 0xFF && frames.frame_flags == (kStartBitWasOne | kStopBitWasOne);
 }
 
 void prime_decoder()

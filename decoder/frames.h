@@ -20,7 +20,7 @@ struct FrameState {
     int32_t bit_period;        // samples per bit cell
     int32_t calibration_mode;  // kCalibrate*
     uint8_t last_bit;
-    uint8_t long_cycle_seen;   // sticky until block capture clears it
+    uint8_t long_cycle_seen;  // sticky until block capture clears it
     uint8_t frame_byte;
     uint8_t frame_flags;
     int32_t start_bit_cycles;  // history entries the start bit took (1 or 2)

@@ -128,22 +128,23 @@ void print_help(FILE* out)
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
                  "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n",
                  kVersionText);
-    std::fputs("Converts sound files or soundcard input to UEF tape images.\n"
-               "Windows sound hardware will be used\n"
-               "\n"
-               "\t-h brings this message\n"
-               "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
-               "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
-               "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-               "\t-l sets frequency measure method - s for sign, p for peak\n"
-               "\t-b if this switch is set, a beep occurs on errors\n"
-               "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
-               "\n"
-               "\taccepts '/' in place of '-'\n"
-               "\tworks with or without spaces between options and parameters\n"
-               "\twav and raw sound files are supported - voc to be soon\n"
-               "\tif no input name is supplied, the soundcard is used\n",
-               out);
+    std::fputs(
+        "Converts sound files or soundcard input to UEF tape images.\n"
+        "Windows sound hardware will be used\n"
+        "\n"
+        "\t-h brings this message\n"
+        "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
+        "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
+        "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
+        "\t-l sets frequency measure method - s for sign, p for peak\n"
+        "\t-b if this switch is set, a beep occurs on errors\n"
+        "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+        "\n"
+        "\taccepts '/' in place of '-'\n"
+        "\tworks with or without spaces between options and parameters\n"
+        "\twav and raw sound files are supported - voc to be soon\n"
+        "\tif no input name is supplied, the soundcard is used\n",
+        out);
 }
 
 int parse_command_line(int argc, char** argv, FILE* out)

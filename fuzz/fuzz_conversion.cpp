@@ -38,8 +38,8 @@
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
-#include "fuzz/fuzz_support.h"
 #include "driver/conversion.h"
+#include "fuzz/fuzz_support.h"
 #include "sources/memory_source.h"
 #include "tape/block_checks.h"
 #include "tape/converter.h"
@@ -77,7 +77,9 @@ private:
 class Renderer {
 public:
     Renderer(std::vector<int8_t>& out, int amplitude, bool square, int cell)
-        : out_(out), amplitude_(amplitude), square_(square), cell_(cell) {}
+        : out_(out), amplitude_(amplitude), square_(square), cell_(cell)
+    {
+    }
 
     bool full() const { return out_.size() >= limit_; }
     void allow_full_buffer() { limit_ = kMaxSamplesFullBuffer; }
@@ -141,8 +143,8 @@ private:
         if (shape.empty()) {
             shape.resize(static_cast<size_t>(length));
             for (int i = 0; i < length; ++i) {
-                const double s = square_ ? (2 * i < length ? -1.0 : 1.0)
-                                         : -std::sin(2 * std::numbers::pi * (i + 0.5) / length);
+                const double s =
+                    square_ ? (2 * i < length ? -1.0 : 1.0) : -std::sin(2 * std::numbers::pi * (i + 0.5) / length);
                 shape[static_cast<size_t>(i)] = static_cast<int8_t>(std::lround(amplitude_ * s));
             }
         }
@@ -159,22 +161,22 @@ private:
 
 // Operation byte of a tape program step: bits 0-2 the kind.
 enum Step : uint8_t {
-    kCarrier = 0,    // 1 + 4 * arg carrier bits
-    kFrames = 1,     // arg + 1 bytes that follow, each as a frame
-    kBlock = 2,      // a whole block, see render_block
-    kSilence = 3,    // 16 * arg silent samples
-    kCycleCodes = 4, // arg + 1 bytes that follow, four cycle codes each
-    kSamples = 5,    // arg + 1 signed samples that follow
-    kFiller = 6,     // 4 * (arg + 1) frames of the byte that follows; with arg
-                     // 255, enough to fill the capture buffer (slow, so only then)
-    kSetCell = 7,    // the bit cell becomes arg samples (at least 2)
+    kCarrier = 0,     // 1 + 4 * arg carrier bits
+    kFrames = 1,      // arg + 1 bytes that follow, each as a frame
+    kBlock = 2,       // a whole block, see render_block
+    kSilence = 3,     // 16 * arg silent samples
+    kCycleCodes = 4,  // arg + 1 bytes that follow, four cycle codes each
+    kSamples = 5,     // arg + 1 signed samples that follow
+    kFiller = 6,      // 4 * (arg + 1) frames of the byte that follows; with arg
+                      // 255, enough to fill the capture buffer (slow, so only then)
+    kSetCell = 7,     // the bit cell becomes arg samples (at least 2)
 };
 // Block step flags, in the operation byte.
 constexpr uint8_t kBadHeaderCrc = 0x08;
 constexpr uint8_t kBadDataCrc = 0x10;
 constexpr uint8_t kLengthGiven = 0x20;  // the data length field comes from two more bytes
 constexpr uint8_t kCutAfterHeader = 0x40;
-constexpr uint8_t kNoCarrier = 0x80;    // no carrier around the block
+constexpr uint8_t kNoCarrier = 0x80;  // no carrier around the block
 
 // A block: sync byte, name (arg & 15 bytes that follow), its zero byte, load
 // and execution addresses, then block number (2 bytes), flag byte and data
@@ -195,8 +197,8 @@ void render_block(Renderer& r, Reader& in, uint8_t op, uint8_t arg)
         length_low = in.next();
         length_high = in.next();
     }
-    for (uint8_t v : {number_low, number_high, length_low, length_high, flag, uint8_t{0}, uint8_t{0},
-                      uint8_t{0}, uint8_t{0}})
+    for (uint8_t v :
+         {number_low, number_high, length_low, length_high, flag, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}})
         b.push_back(v);
     const uint16_t header_crc = tape_crc16(b.data() + 1, b.size() - 1) ^ (op & kBadHeaderCrc ? 1 : 0);
     b.push_back(static_cast<uint8_t>(header_crc >> 8));
@@ -301,7 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t rate = sign_extend_24(rate_bytes);
     const uint8_t supplied_low = in.next();
     const auto supplied_raw = static_cast<int16_t>(supplied_low | in.next() << 8);
-    const int32_t supplied = supplied_raw == INT16_MIN ? INT32_MIN : supplied_raw == INT16_MAX ? INT32_MAX : supplied_raw;
+    const int32_t supplied = supplied_raw == INT16_MIN   ? INT32_MIN
+                             : supplied_raw == INT16_MAX ? INT32_MAX
+                                                         : supplied_raw;
     const uint8_t cell_byte = in.next();
     const uint8_t look = in.next();
 
@@ -323,7 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (cell == 0) {
             const int64_t derived = calibration == kCalibrateByFrequency
                                         ? static_cast<int64_t>(static_cast<double>(kBitCellSeconds) * rate)
-                                        : calibration == kCalibrateSupplied ? supplied : kDefaultCell;
+                                    : calibration == kCalibrateSupplied ? supplied
+                                                                        : kDefaultCell;
             cell = derived >= kMinDerivedCell && derived <= kMaxCell ? static_cast<int>(derived) : kDefaultCell;
         }
         const int amplitude = (look & 0x7F) == 0 ? 90 : look & 0x7F;

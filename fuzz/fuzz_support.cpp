@@ -26,8 +26,8 @@ const char* scratch_path(const char* tag)
         std::atexit(remove_scratch_files);
     // The pid keeps parallel fuzzing jobs off each other's files.
     const char* dir = std::getenv("TMPDIR");
-    scratch_files().push_back(std::string(dir && *dir ? dir : "/tmp") + "/cassora-fuzz-" +
-                              std::to_string(getpid()) + "-" + tag);
+    scratch_files().push_back(std::string(dir && *dir ? dir : "/tmp") + "/cassora-fuzz-" + std::to_string(getpid()) +
+                              "-" + tag);
     return scratch_files().back().c_str();
 }
 

@@ -7,7 +7,6 @@
 
 // Helpers shared by the fuzz targets.
 
-
 // A path in $TMPDIR (or /tmp) that belongs to this process alone (tag tells
 // the targets' files apart); removed when the process exits normally.
 const char* scratch_path(const char* tag);

@@ -69,8 +69,8 @@ void compare(const UefFile& image, const Expected& expected, const char* when)
     const bool wrapped = none || (expected.steps > 0 && expected.at == 0);
     if (image.chunk_id != id || image.chunk_length != length || image.bytes_to_next != length ||
         (expected.whole && image.wrapped != wrapped)) {
-        std::fprintf(stderr, "walk:   id %04x length %u to next %u wrapped %d\n", image.chunk_id,
-                     image.chunk_length, image.bytes_to_next, image.wrapped);
+        std::fprintf(stderr, "walk:   id %04x length %u to next %u wrapped %d\n", image.chunk_id, image.chunk_length,
+                     image.bytes_to_next, image.wrapped);
         std::fprintf(stderr, "chunks: id %04x length %u wrapped %d\n", id, length, wrapped);
         check_failed(when);
     }
@@ -78,8 +78,8 @@ void compare(const UefFile& image, const Expected& expected, const char* when)
 
 bool refuses(const std::vector<uint8_t>& b)
 {
-    return b.size() < kUefHeaderSize || std::memcmp(b.data(), kUefMagic, sizeof kUefMagic) != 0 ||
-           b[11] > kMajor || b[10] > kMinor;
+    return b.size() < kUefHeaderSize || std::memcmp(b.data(), kUefMagic, sizeof kUefMagic) != 0 || b[11] > kMajor ||
+           b[10] > kMinor;
 }
 
 UefFile image;
@@ -125,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 check(failed == parsed.chunks.empty(), "a step's verdict differs from the image's chunks");
         }
         if (modelled)
-            compare(image, expected, step == kRewindAt ? "first_chunk differs from the image's chunks"
-                                                       : "next_chunk differs from the image's chunks");
+            compare(image, expected,
+                    step == kRewindAt ? "first_chunk differs from the image's chunks"
+                                      : "next_chunk differs from the image's chunks");
     }
     check(!image.close(), "closing an image read failed");
     check(image.file == nullptr, "close left the image open");

@@ -47,7 +47,7 @@ struct AlsaCapture {
     std::thread thread;
     std::mutex mutex;
     std::condition_variable queued;
-    std::deque<CaptureBuffer*> queue;  // guarded by mutex
+    std::deque<CaptureBuffer*> queue;   // guarded by mutex
     std::atomic<bool> stopping{false};  // changed under mutex so that a waiting thread sees it
     std::vector<pollfd> poll_fds;       // the thread's
     char error_text[160] = {};
@@ -198,8 +198,7 @@ int wait_for_samples(AlsaCapture& c)
         return 0;
     // Lets the PCM digest the wake-up (plugins clear their timers here).
     unsigned short revents = 0;
-    const int err = snd_pcm_poll_descriptors_revents(c.pcm, c.poll_fds.data(), static_cast<unsigned>(got),
-                                                     &revents);
+    const int err = snd_pcm_poll_descriptors_revents(c.pcm, c.poll_fds.data(), static_cast<unsigned>(got), &revents);
     if (err < 0)
         return err;
     if (!(revents & (POLLERR | POLLNVAL)))
@@ -387,7 +386,7 @@ const char* last_error()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{device_count, device_formats, open_device, start, add_buffer,
-                                      stop, reset, close_device, last_error};
+    static const CaptureDevice device{device_count, device_formats, open_device,  start,     add_buffer,
+                                      stop,         reset,          close_device, last_error};
     return device;
 }

@@ -116,10 +116,10 @@ void SoundcardSource::take_buffer()
 {
     CaptureBuffer* header = capture_state.current_header;
     if (!capture_error) {
-        const auto limit = std::chrono::duration<double>(
-            kCaptureWaitBuffers * static_cast<double>(buffer_length) / sample_rate);
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+        const auto limit =
+            std::chrono::duration<double>(kCaptureWaitBuffers * static_cast<double>(buffer_length) / sample_rate);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
         unsigned polls = 0;
         while (!(header->flags.load(std::memory_order_acquire) & kBufferDone)) {
             if (++polls % 16 == 0 && std::chrono::steady_clock::now() > deadline) {

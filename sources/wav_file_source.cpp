@@ -81,8 +81,8 @@ const char* read_format(FILE* file, uint32_t size, Format& format, int32_t& samp
 const char* WavFileSource::walk_chunks(int64_t& data_start)
 {
     uint8_t header[kRiffHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header ||
-        std::memcmp(header, kRiffId, 4) != 0 || std::memcmp(header + 8, kWaveId, 4) != 0)
+    if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, kRiffId, 4) != 0 ||
+        std::memcmp(header + 8, kWaveId, 4) != 0)
         return kNotWav;
 
     Format format;

@@ -4,13 +4,13 @@
 
 // Offsets in a tape block, counted from the zero byte that ends the file
 // name (at 1 + n for a name of n bytes); the sync byte is at 0.
-constexpr size_t kLoadAddressAt = 1;       // 4 bytes
-constexpr size_t kExecAddressAt = 5;       // 4 bytes
-constexpr size_t kBlockNumberAt = 9;       // 2 bytes, little-endian
-constexpr size_t kDataLengthAt = 11;       // 2 bytes, little-endian
-constexpr size_t kBlockFlagAt = 13;        // 1 byte
-constexpr size_t kHeaderCrcAt = 18;        // 2 bytes, high byte first
-constexpr size_t kDataAt = 20;             // the data, then its CRC, high byte first
+constexpr size_t kLoadAddressAt = 1;  // 4 bytes
+constexpr size_t kExecAddressAt = 5;  // 4 bytes
+constexpr size_t kBlockNumberAt = 9;  // 2 bytes, little-endian
+constexpr size_t kDataLengthAt = 11;  // 2 bytes, little-endian
+constexpr size_t kBlockFlagAt = 13;   // 1 byte
+constexpr size_t kHeaderCrcAt = 18;   // 2 bytes, high byte first
+constexpr size_t kDataAt = 20;        // the data, then its CRC, high byte first
 
 constexpr uint8_t kFlagLastBlock = 0x80;
 constexpr uint8_t kFlagNoData = 0x40;

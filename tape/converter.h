@@ -12,8 +12,8 @@ constexpr uint16_t kChunkCarrier = 0x0110;
 constexpr uint16_t kChunkGap = 0x0112;
 
 // Lengths of tone and gap, in the units of their chunks.
-constexpr uint16_t kTrailerCycles = 2000;     // carrier and gap before every file but the first
-constexpr uint16_t kShortLeadinCycles = 1500; // each side of the dummy byte
+constexpr uint16_t kTrailerCycles = 2000;      // carrier and gap before every file but the first
+constexpr uint16_t kShortLeadinCycles = 1500;  // each side of the dummy byte
 constexpr uint16_t kLongLeadinCycles = 5000;
 constexpr uint16_t kInterBlockCycles = 600;
 // The dummy byte of the short lead-in is the low byte of its tone length.

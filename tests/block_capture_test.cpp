@@ -5,9 +5,9 @@
 #include "decoder/block_capture.h"
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
+#include "driver/module_reset.h"
 #include "sources/memory_source.h"
 #include "tests/hand_tape.h"
-#include "driver/module_reset.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ protected:
         prime_decoder();
         calibrate();
     }
-    std::vector<uint8_t> captured() const
-    {
-        return std::vector<uint8_t>(capture.block_buffer, capture.block_end);
-    }
+    std::vector<uint8_t> captured() const { return std::vector<uint8_t>(capture.block_buffer, capture.block_end); }
 
     std::vector<int8_t> samples_;
     MemorySource source_;

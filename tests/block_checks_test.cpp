@@ -16,10 +16,10 @@ TEST(TapeCrc, CheckValues)
         std::string bytes;
         uint8_t high, low;
     } cases[] = {
-        {"123456789", 0x31, 0xC3},              // the catalogue check value
+        {"123456789", 0x31, 0xC3},  // the catalogue check value
         {"abc", 0x9D, 0xD6},
-        {std::string(17, '\0'), 0x00, 0x00},    // zero bytes give zero
-        {"", 0x00, 0x00},                       // nothing gives zero
+        {std::string(17, '\0'), 0x00, 0x00},  // zero bytes give zero
+        {"", 0x00, 0x00},                     // nothing gives zero
     };
     for (const Case& c : cases) {
         tape_crc_result = {0x55, 0xAA};
@@ -30,8 +30,7 @@ TEST(TapeCrc, CheckValues)
 }
 
 // A well-formed block: sync, name, zero, header with its CRC, data with its CRC.
-std::vector<uint8_t> make_block(const std::string& name, uint16_t number, std::vector<uint8_t> data,
-                                uint8_t flag = 0)
+std::vector<uint8_t> make_block(const std::string& name, uint16_t number, std::vector<uint8_t> data, uint8_t flag = 0)
 {
     std::vector<uint8_t> b;
     b.reserve(name.size() + data.size() + 32);
@@ -106,13 +105,18 @@ TEST(TapeBlock, Verdicts)
         {"nothing captured", {}, true},
         {"sync and a zero byte only: all fields read as zero", {kSyncByte, 0}, false},
         {"cut inside the name", cut(good, 3), true},
-        {"cut after the name: the header reads as zeros, which its CRC does not match",
-         cut(good, n + 2), true},
+        {"cut after the name: the header reads as zeros, which its CRC does not match", cut(good, n + 2), true},
         {"header byte changed", with(good, n + 3, 0x77), true},
         {"header CRC stored low byte first", with(with(good, n + 19, good[n + 20]), n + 20, good[n + 19]), true},
         {"data byte changed", with(good, n + 22, 0x77), true},
         {"data CRC low byte changed", with(good, good.size() - 1, good.back() ^ 1), true},
-        {"bytes after the data CRC do not matter", [&] { auto b = good; b.push_back(0xEE); return b; }(), false},
+        {"bytes after the data CRC do not matter",
+         [&] {
+             auto b = good;
+             b.push_back(0xEE);
+             return b;
+         }(),
+         false},
         {"no-data flag: bad data passes", with(no_data_check, n + 21, 0x00), false},
         {"no-data flag: data missing passes", cut(no_data_check, n + 21), false},
         {"empty data needs a zero data CRC", make_block("E", 0, {}), false},

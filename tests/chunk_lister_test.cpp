@@ -33,22 +33,23 @@ TEST_F(ChunkLister, ListsAConvertedTapeInWords)
     const ProgramRun run = list({image});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, image + ": UEF 0.5, gzip-compressed, 15 chunks\n"
-                       "0000     13  origin Cassora 0.3a\n"
-                       "0110      2  carrier tone 1500\n"
-                       "0100      1  dummy byte dc\n"
-                       "0110      2  carrier tone 1500\n"
-                       "0100    284  block FAULT 00, 256 data bytes\n"
-                       "0110      2  carrier tone 600\n"
-                       "0100     72  block FAULT 01, 44 data bytes, last of its file\n"
-                       "0110      2  carrier tone 2000\n"
-                       "0112      2  gap 2000\n"
-                       "0110      2  carrier tone 1500\n"
-                       "0100      1  dummy byte dc\n"
-                       "0110      2  carrier tone 1500\n"
-                       "0100     30  block NEXT 00, 3 data bytes, last of its file\n"
-                       "0110      2  carrier tone 1500\n"
-                       "0112      2  gap 1500\n");
+    EXPECT_EQ(run.out, image +
+                           ": UEF 0.5, gzip-compressed, 15 chunks\n"
+                           "0000     13  origin Cassora 0.3a\n"
+                           "0110      2  carrier tone 1500\n"
+                           "0100      1  dummy byte dc\n"
+                           "0110      2  carrier tone 1500\n"
+                           "0100    284  block FAULT 00, 256 data bytes\n"
+                           "0110      2  carrier tone 600\n"
+                           "0100     72  block FAULT 01, 44 data bytes, last of its file\n"
+                           "0110      2  carrier tone 2000\n"
+                           "0112      2  gap 2000\n"
+                           "0110      2  carrier tone 1500\n"
+                           "0100      1  dummy byte dc\n"
+                           "0110      2  carrier tone 1500\n"
+                           "0100     30  block NEXT 00, 3 data bytes, last of its file\n"
+                           "0110      2  carrier tone 1500\n"
+                           "0112      2  gap 1500\n");
 }
 
 TEST_F(ChunkLister, ForScriptsEveryByteInHexadecimal)
@@ -80,7 +81,10 @@ TEST_F(ChunkLister, SaysWhatIsWrongWithADamagedImage)
         int exit_code;
         std::string err;
     } cases[] = {
-        {"a gzip stream without its end", {cut}, 2, "cassora-chunks: " + cut + ": the compressed stream is damaged or cut short\n"},
+        {"a gzip stream without its end",
+         {cut},
+         2,
+         "cassora-chunks: " + cut + ": the compressed stream is damaged or cut short\n"},
         {"not an image", {dir.path("t.raw")}, 2, "cassora-chunks: " + dir.path("t.raw") + ": not a UEF image\n"},
         {"no such file", {dir.path("none.uef")}, 2, "cassora-chunks: " + dir.path("none.uef") + ": cannot be opened\n"},
         {"no file named", {}, 1, ""},

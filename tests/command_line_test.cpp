@@ -7,9 +7,9 @@
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
+#include "driver/module_reset.h"
 #include "driver/startup_objects.h"
 #include "tape/converter.h"
-#include "driver/module_reset.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 
@@ -58,7 +58,10 @@ struct Case {
     Expect expect;
 };
 
-Expect with(Expect e) { return e; }
+Expect with(Expect e)
+{
+    return e;
+}
 
 const Case kCases[] = {
     {"no words: plain help", {}, with({.status = kShowHelp, .output = nullptr})},
@@ -89,7 +92,8 @@ const Case kCases[] = {
     {"-s other letter: value 0", {"-o", "x.uef", "-s", "x18"}, with({.mode = kCalibrateSupplied})},
     {"-s digits then letters", {"-o", "x.uef", "-s", "12ab"}, with({.mode = kCalibrateSupplied, .bit_period = 12})},
     {"-s negative", {"-o", "x.uef", "-s", " -7"}, with({.mode = kCalibrateSupplied, .bit_period = -7})},
-    {"-s too large stops at the largest", {"-o", "x.uef", "-s", "99999999999"},
+    {"-s too large stops at the largest",
+     {"-o", "x.uef", "-s", "99999999999"},
      with({.mode = kCalibrateSupplied, .bit_period = INT32_MAX})},
     {"-s by frequency, any word starting with F", {"-o", "x.uef", "-s", "Fast"}, {}},
     {"-s by sample", {"-o", "x.uef", "-sT"}, with({.mode = kCalibrateBySample})},
@@ -110,10 +114,15 @@ const Case kCases[] = {
     {"dot only in a folder", {"-o", "x.uef", "-i", "d.wav/tape"}, with({.input = "d.wav/tape", .source = Src::Raw})},
     {"last dot decides", {"-o", "x.uef", "-i", "a.voc.wav"}, with({.input = "a.voc.wav", .source = Src::Wav})},
     {"attached input name", {"-o", "x.uef", "-It.wav"}, with({.input = "t.wav", .source = Src::Wav})},
-    {"-i twice: the later", {"-o", "x.uef", "-i", "a.voc", "-i", "b.wav"}, with({.input = "b.wav", .source = Src::Wav})},
-    {"wav name without -o stays raw", {"-i", "t.wav"},
+    {"-i twice: the later",
+     {"-o", "x.uef", "-i", "a.voc", "-i", "b.wav"},
+     with({.input = "b.wav", .source = Src::Wav})},
+    {"wav name without -o stays raw",
+     {"-i", "t.wav"},
      with({.status = kShowHelp, .input = "t.wav", .output = nullptr, .source = Src::Raw})},
-    {"a fault does not stop the parsing", {"-z", "-o", "x.uef", "-tS"}, with({.status = kInvalidOption, .is_signed = true})},
+    {"a fault does not stop the parsing",
+     {"-z", "-o", "x.uef", "-tS"},
+     with({.status = kInvalidOption, .is_signed = true})},
 };
 
 CASSORA_PRINT_ROW_AS_WHAT(Case)
@@ -123,10 +132,14 @@ class CommandLine : public ::testing::TestWithParam<Case> {};
 SoundSource* source_of(Src s)
 {
     switch (s) {
-    case Src::Raw: return &raw_source;
-    case Src::Wav: return &wav_source;
-    case Src::Voc: return &voc_source;
-    case Src::Card: return &soundcard_source;
+    case Src::Raw:
+        return &raw_source;
+    case Src::Wav:
+        return &wav_source;
+    case Src::Voc:
+        return &voc_source;
+    case Src::Card:
+        return &soundcard_source;
     }
     return nullptr;
 }
@@ -147,8 +160,9 @@ TEST_P(CommandLine, SetsEverySetting)
     const Expect& e = GetParam().expect;
 
     EXPECT_EQ(status, e.status);
-    const std::string expected_text =
-        e.status == kRun ? "" : e.status == kShowHelp ? kHelp : "\nINVALID OPTION\n" + kHelp;
+    const std::string expected_text = e.status == kRun        ? ""
+                                      : e.status == kShowHelp ? kHelp
+                                                              : "\nINVALID OPTION\n" + kHelp;
     EXPECT_EQ(out.text(), expected_text);
     EXPECT_STREQ(settings.input_name, e.input);
     EXPECT_STREQ(settings.output_name, e.output);

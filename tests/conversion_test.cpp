@@ -241,8 +241,8 @@ TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
         tape.frame(0x00);
     tape.carrier(200);
 
-    const Conversion got = convert_samples(tape.samples, 9600,
-                                           {.calibration_mode = 2, .bit_period = tape.period, .sign_measurer = true});
+    const Conversion got =
+        convert_samples(tape.samples, 9600, {.calibration_mode = 2, .bit_period = tape.period, .sign_measurer = true});
     std::vector<uint8_t> full(kBufferBytes, 0);
     full[0] = 0x2A;
     ASSERT_GE(got.chunks.size(), 4u) << describe(got.chunks);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "decoder/cycles.h"
-#include "sources/memory_source.h"
 #include "driver/module_reset.h"
+#include "sources/memory_source.h"
 #include "tests/support/case_names.h"
 
 namespace {
@@ -13,8 +13,8 @@ struct Case {
     const char* what;
     CycleMeasurer measurer;
     std::vector<int8_t> samples;
-    int32_t length;    // recorded in entry 0
-    size_t consumed;   // next_sample calls made, also past the end
+    int32_t length;   // recorded in entry 0
+    size_t consumed;  // next_sample calls made, also past the end
 };
 
 const Case kCases[] = {

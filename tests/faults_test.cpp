@@ -106,8 +106,14 @@ TEST(Faults, WavCutInsideItsHeader)
     // RIFF header 12, format chunk 8 + 16, data chunk header 8: the audio starts at 44.
     for (size_t cut = 0; cut <= 44; ++cut) {
         const char* err = cut < 12 ? kNotWav : cut < 20 ? kNoFormat : cut < 36 ? kShortFormat : cut < 44 ? kNoData : "";
-        check_run({"header cut", "cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + cut), false, {},
-                   cut < 44 ? 3 : 0, err, cut < 44 ? -1 : 0},
+        check_run({"header cut",
+                   "cut.wav",
+                   std::vector<uint8_t>(wav.begin(), wav.begin() + cut),
+                   false,
+                   {},
+                   cut < 44 ? 3 : 0,
+                   err,
+                   cut < 44 ? -1 : 0},
                   dir);
         if (HasFailure()) {
             ADD_FAILURE() << "at offset " << cut;
@@ -157,6 +163,5 @@ TEST(Faults, Outputs)
         EXPECT_EQ(run.err, c.err);
     }
 }
-
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
-#include "sources/memory_source.h"
 #include "driver/module_reset.h"
+#include "sources/memory_source.h"
 #include "tests/support/case_names.h"
 
 namespace {
@@ -106,13 +106,29 @@ TEST(DecodeBit, ThresholdsFollowThePeriod)
         int bit;
         uint8_t long_cycle;
     } cases[] = {
-        {36, 15, 0, 0}, {36, 16, 1, 0}, {36, 18, 1, 0}, {36, 20, 1, 0}, {36, 21, 0, 0},  // 1 bits: 16 to 20
-        {36, 72, 0, 0}, {36, 73, 0, 1},                                                  // long: above 72
-        {37, 16, 1, 0}, {37, 20, 1, 0}, {37, 21, 0, 0}, {37, 74, 0, 0}, {37, 75, 0, 1},  // half of 37 is 18
-        {9, 1, 0, 0}, {9, 2, 1, 0}, {9, 6, 1, 0}, {9, 7, 0, 0}, {9, 18, 0, 0}, {9, 19, 0, 1},
-        {0, 2, 1, 1}, {0, 3, 0, 1}, {0, 0, 1, 0},                                        // no period: all long
-        {-5, 100, 0, 1},                                                                 // nonsense period: no crash
-        {INT32_MAX, INT32_MAX, 0, 0},                                                    // no overflow
+        {36, 15, 0, 0},
+        {36, 16, 1, 0},
+        {36, 18, 1, 0},
+        {36, 20, 1, 0},
+        {36, 21, 0, 0},  // 1 bits: 16 to 20
+        {36, 72, 0, 0},
+        {36, 73, 0, 1},  // long: above 72
+        {37, 16, 1, 0},
+        {37, 20, 1, 0},
+        {37, 21, 0, 0},
+        {37, 74, 0, 0},
+        {37, 75, 0, 1},  // half of 37 is 18
+        {9, 1, 0, 0},
+        {9, 2, 1, 0},
+        {9, 6, 1, 0},
+        {9, 7, 0, 0},
+        {9, 18, 0, 0},
+        {9, 19, 0, 1},
+        {0, 2, 1, 1},
+        {0, 3, 0, 1},
+        {0, 0, 1, 0},                  // no period: all long
+        {-5, 100, 0, 1},               // nonsense period: no crash
+        {INT32_MAX, INT32_MAX, 0, 0},  // no overflow
     };
     for (const auto& c : cases) {
         reset_all_modules();

@@ -18,9 +18,9 @@ struct Case {
     const char* what;
     std::vector<std::string> args;  // $IN: an existing raw file, $DIR: the test folder
     int exit_code;
-    std::string err;            // standard error, exactly
-    bool help;                  // the help on standard output
-    bool image;                 // an image at $DIR/out.uef
+    std::string err;  // standard error, exactly
+    bool help;        // the help on standard output
+    bool image;       // an image at $DIR/out.uef
 };
 
 const Case kCases[] = {
@@ -28,15 +28,31 @@ const Case kCases[] = {
     {"help", {"-h"}, 1, "", true, false},
     {"invalid option", {"-o", "$DIR/out.uef", "-q"}, 2, "", true, false},
     {"missing raw file: its message ends in a line of its own",
-     {"-i", "$DIR/none.raw", "-o", "$DIR/out.uef"}, 3, "ERROR : could not open named file\n\n", false, false},
+     {"-i", "$DIR/none.raw", "-o", "$DIR/out.uef"},
+     3,
+     "ERROR : could not open named file\n\n",
+     false,
+     false},
     {"voc name", {"-i", "$IN.voc", "-o", "$DIR/out.uef"}, 3, "ERROR : voc files not supported yet!\n", false, false},
-    {"missing wav file: no message set", {"-i", "$DIR/none.wav", "-o", "$DIR/out.uef"}, 3, "Undetermined error\n",
-     false, false},
-    {"output folder missing", {"-i", "$IN", "-o", "$DIR/no/out.uef"}, 4, "ERROR : could not create output file\n",
-     false, false},
+    {"missing wav file: no message set",
+     {"-i", "$DIR/none.wav", "-o", "$DIR/out.uef"},
+     3,
+     "Undetermined error\n",
+     false,
+     false},
+    {"output folder missing",
+     {"-i", "$IN", "-o", "$DIR/no/out.uef"},
+     4,
+     "ERROR : could not create output file\n",
+     false,
+     false},
     {"output is a folder", {"-i", "$IN", "-o", "$DIR"}, 4, "ERROR : could not create output file\n", false, false},
-    {"full disk", {"-i", "$IN", "-o", "/dev/full"}, 4,
-     "ERROR : could not write output file (disk full or write error)\n", false, false},
+    {"full disk",
+     {"-i", "$IN", "-o", "/dev/full"},
+     4,
+     "ERROR : could not write output file (disk full or write error)\n",
+     false,
+     false},
 };
 
 CASSORA_PRINT_ROW_AS_WHAT(Case)

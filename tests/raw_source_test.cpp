@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "driver/module_reset.h"
 #include "sources/raw_file_source.h"
 #include "sources/voc_file_source.h"
-#include "driver/module_reset.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/case_names.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

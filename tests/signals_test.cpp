@@ -62,8 +62,8 @@ TEST(PosixFaults, StopSignalsLeaveAValidImage)
         const int writer = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
         ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
-        const bool last_file_came = wait_until([&] { return read_text(out).find("NEXT") != std::string::npos; },
-                                               std::chrono::seconds(5));
+        const bool last_file_came =
+            wait_until([&] { return read_text(out).find("NEXT") != std::string::npos; }, std::chrono::seconds(5));
         ASSERT_TRUE(last_file_came) << "the conversion never got to the last file";
         kill(child, signal_number);
         const ChildResult result = wait_child(child, std::chrono::seconds(30));

@@ -44,7 +44,8 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
     Conversion conversion;
     conversion.out = out.text();
     conversion.chunks = image_chunks(path);
-    const UefChunk origin{0x0000, std::vector<uint8_t>({'C', 'a', 's', 's', 'o', 'r', 'a', ' ', '0', '.', '3', 'a', 0})};
+    const UefChunk origin{0x0000,
+                          std::vector<uint8_t>({'C', 'a', 's', 's', 'o', 'r', 'a', ' ', '0', '.', '3', 'a', 0})};
     if (conversion.chunks.empty() || !(conversion.chunks.front() == origin)) {
         ADD_FAILURE() << "the image does not start with the origin chunk";
     } else {

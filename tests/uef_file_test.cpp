@@ -32,9 +32,15 @@ TEST(UefWrite, ExactBytes)
     } cases[] = {
         {"header alone", 5, 0, {}, kHeader05},
         {"empty chunk is six bytes", 5, 0, {{0x0100, {}}}, concat({kHeader05, {0x00, 0x01, 0, 0, 0, 0}})},
-        {"id and length low byte first", 5, 0, {{0x0112, {0xD0, 0x07}}},
+        {"id and length low byte first",
+         5,
+         0,
+         {{0x0112, {0xD0, 0x07}}},
          concat({kHeader05, {0x12, 0x01, 0x02, 0x00, 0x00, 0x00, 0xD0, 0x07}})},
-        {"versions above 255 by their low byte", 0x105, 0x203, {},
+        {"versions above 255 by their low byte",
+         0x105,
+         0x203,
+         {},
          {'U', 'E', 'F', ' ', 'F', 'i', 'l', 'e', '!', 0x00, 0x05, 0x03}},
     };
     for (const Case& c : cases) {

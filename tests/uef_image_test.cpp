@@ -28,7 +28,10 @@ TEST(UefImage, ParsesChunksAndNamesWhatIsWrong)
     } cases[] = {
         {"header alone", kHeader, true, 0, ""},
         {"two chunks",
-         kHeader + std::string("\x10\x01\x02\x00\x00\x00\xdc\x05" "\x00\x01\x00\x00\x00\x00", 14), true, 2, ""},
+         kHeader + std::string("\x10\x01\x02\x00\x00\x00\xdc\x05"
+                               "\x00\x01\x00\x00\x00\x00",
+                               14),
+         true, 2, ""},
         {"empty file", "", false, 0, "the file is empty"},
         {"other bytes", "RIFF....WAVE", false, 0, "not a UEF image"},
         {"header cut short", kHeader.substr(0, 11), false, 0, "the header is cut short"},
@@ -36,8 +39,10 @@ TEST(UefImage, ParsesChunksAndNamesWhatIsWrong)
         {"chunk header cut short", kHeader + std::string("\x10\x01\x02", 3), false, 0,
          "a chunk header is cut short at byte 12"},
         {"chunk data cut short after a whole one",
-         kHeader + std::string("\x12\x01\x00\x00\x00\x00" "\x00\x01\x05\x00\x00\x00\x2a", 13), false, 1,
-         "the chunk at byte 18 is cut short"},
+         kHeader + std::string("\x12\x01\x00\x00\x00\x00"
+                               "\x00\x01\x05\x00\x00\x00\x2a",
+                               13),
+         false, 1, "the chunk at byte 18 is cut short"},
         {"a length with its top bit set", kHeader + std::string("\x00\x01\x00\x00\x00\x80", 6), false, 0,
          "the chunk at byte 12 is cut short"},
     };
@@ -57,7 +62,9 @@ TEST(UefImage, ReadsChunkContentsAndVersion)
 {
     UefImage image;
     std::string problem;
-    ASSERT_TRUE(parse_uef_image(bytes_of(std::string("UEF File!\0\x0a\x01" "\x10\x01\x02\x00\x00\x00\xdc\x05", 20)),
+    ASSERT_TRUE(parse_uef_image(bytes_of(std::string("UEF File!\0\x0a\x01"
+                                                     "\x10\x01\x02\x00\x00\x00\xdc\x05",
+                                                     20)),
                                 image, problem));
     EXPECT_EQ(image.minor_version, 10);
     EXPECT_EQ(image.major_version, 1);
@@ -84,8 +91,8 @@ TEST(UefImage, ReadsGzipAndPlainFilesAndRefusesACutStream)
     } cases[] = {
         {"gzip", gz, true, true},
         {"plain", dir.write("plain.uef", image_bytes), true, false},
-        {"gzip without its trailer", dir.write("cut.uef", std::vector<uint8_t>(compressed.begin(), compressed.end() - 8)),
-         false, true},
+        {"gzip without its trailer",
+         dir.write("cut.uef", std::vector<uint8_t>(compressed.begin(), compressed.end() - 8)), false, true},
         {"no such file", dir.path("none.uef"), false, false},
     };
     for (const Case& c : cases) {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "sources/wav_file_source.h"
 #include "driver/module_reset.h"
+#include "sources/wav_file_source.h"
+#include "tests/support/case_names.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/case_names.h"
 
 using namespace std::string_literals;
 
@@ -16,8 +16,14 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes u16(uint16_t v) { return Bytes{static_cast<char>(v), static_cast<char>(v >> 8)}; }
-Bytes u32(uint32_t v) { return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16)); }
+Bytes u16(uint16_t v)
+{
+    return Bytes{static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+Bytes u32(uint32_t v)
+{
+    return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16));
+}
 
 // A chunk: 4-letter id, 32-bit size, contents (no pad byte, as the walk skips none).
 Bytes chunk(const char* id, const Bytes& contents, uint32_t size)
@@ -73,30 +79,40 @@ const Case kCases[] = {
     {"8-bit mono is unsigned", riff(fmt(1, 8) + chunk("data", "\x00\x80\xFF\x7F"s)), {-128, 0, 127, -1}, 44100},
     {"16-bit mono: the high byte, signed",
      riff(fmt(1, 16, 22050) + chunk("data", u16(0x7FFF) + u16(0x00FF) + u16(0xFF00) + u16(0xFFFF) + u16(0x8000))),
-     {127, 0, -1, -1, -128}, 22050},
+     {127, 0, -1, -1, -128},
+     22050},
     {"8-bit stereo: left only", riff(fmt(2, 8) + chunk("data", "\x00\x11\x80\x22\xFF\x33"s)), {-128, 0, 127}, 44100},
     {"16-bit stereo: left high byte only",
-     riff(fmt(2, 16, 48000) + chunk("data", u16(0x7F00) + u16(0x1234) + u16(0x80FF) + u16(0x5678))), {127, -128},
+     riff(fmt(2, 16, 48000) + chunk("data", u16(0x7F00) + u16(0x1234) + u16(0x80FF) + u16(0x5678))),
+     {127, -128},
      48000},
     {"data before format: the format chunk follows the audio as samples",
      riff(chunk("data", "\x90\x70"s) + fmt(1, 8, 11025)), unsigned8("\x90\x70"s + fmt(1, 8, 11025)), 11025},
-    {"two data chunks: the second counts", riff(fmt(1, 8) + chunk("data", "\x01\x02"s) + chunk("data", "\x81"s)),
-     {1}, 44100},
+    {"two data chunks: the second counts",
+     riff(fmt(1, 8) + chunk("data", "\x01\x02"s) + chunk("data", "\x81"s)),
+     {1},
+     44100},
     {"two format chunks: the last counts", riff(fmt(1, 16) + fmt(1, 8, 8000) + chunk("data", "\x81"s)), {1}, 8000},
     {"a chunk after the data is read as samples", riff(fmt(1, 8) + chunk("data", "\x80"s) + chunk("LIST", "\x80"s)),
      unsigned8("\x80"s + chunk("LIST", "\x80"s)), 44100},
-    {"a chunk before the format, odd size, no pad byte", riff(kJunk + fmt(1, 8) + chunk("data", "\x82"s)), {2},
+    {"a chunk before the format, odd size, no pad byte", riff(kJunk + fmt(1, 8) + chunk("data", "\x82"s)), {2}, 44100},
+    {"format chunk of 18 bytes",
+     riff(chunk("fmt ", fmt_fields(1, 1, 44100, 8) + u16(0)) + chunk("data", "\x83"s)),
+     {3},
      44100},
-    {"format chunk of 18 bytes", riff(chunk("fmt ", fmt_fields(1, 1, 44100, 8) + u16(0)) + chunk("data", "\x83"s)),
-     {3}, 44100},
-    {"partial last frame dropped", riff(fmt(2, 8) + chunk("data", "\x80\x00\x81\x00\x82\x00\x83"s)), {0, 1, 2},
+    {"partial last frame dropped", riff(fmt(2, 8) + chunk("data", "\x80\x00\x81\x00\x82\x00\x83"s)), {0, 1, 2}, 44100},
+    {"partial 16-bit stereo frame dropped",
+     riff(fmt(2, 16) + chunk("data", u16(0x0100) + u16(0) + "\x01\x02\x03"s)),
+     {1},
      44100},
-    {"partial 16-bit stereo frame dropped", riff(fmt(2, 16) + chunk("data", u16(0x0100) + u16(0) + "\x01\x02\x03"s)),
-     {1}, 44100},
-    {"streamed: data size all ones", riff(fmt(1, 8) + chunk("data", "\x84\x85"s, 0xFFFFFFFF), 0xFFFFFFFF), {4, 5},
+    {"streamed: data size all ones",
+     riff(fmt(1, 8) + chunk("data", "\x84\x85"s, 0xFFFFFFFF), 0xFFFFFFFF),
+     {4, 5},
      44100},
-    {"streamed: data size zero", riff(fmt(1, 8) + chunk("data", "\x80\x80\x80\x80\x80\x80\x80\x80\x86"s, 0)),
-     {0, 0, 0, 0, 0, 0, 0, 0, 6}, 44100},
+    {"streamed: data size zero",
+     riff(fmt(1, 8) + chunk("data", "\x80\x80\x80\x80\x80\x80\x80\x80\x86"s, 0)),
+     {0, 0, 0, 0, 0, 0, 0, 0, 6},
+     44100},
     {"empty data", riff(fmt(1, 16) + chunk("data", "")), {}, 44100},
 };
 

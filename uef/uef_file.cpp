@@ -30,8 +30,7 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
     // A header cut short is refused rather than compared with bytes never read.
     const bool refused = gzread(file, header, kUefHeaderSize) != static_cast<int>(kUefHeaderSize) ||
                          std::memcmp(header, kUefMagic, sizeof kUefMagic) != 0 ||
-                         header[11] > static_cast<uint8_t>(major) ||
-                         header[10] > static_cast<uint8_t>(minor);
+                         header[11] > static_cast<uint8_t>(major) || header[10] > static_cast<uint8_t>(minor);
     if (refused) {
         gzclose(file);
         file = nullptr;
@@ -55,10 +54,12 @@ bool UefFile::write_chunk(uint16_t id, uint32_t length, const void* data)
         return true;
     chunk_id = id;
     chunk_length = length;
-    const uint8_t header[kUefChunkHeaderSize] = {
-        static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
-        static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-        static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    const uint8_t header[kUefChunkHeaderSize] = {static_cast<uint8_t>(id),
+                                                 static_cast<uint8_t>(id >> 8),
+                                                 static_cast<uint8_t>(length),
+                                                 static_cast<uint8_t>(length >> 8),
+                                                 static_cast<uint8_t>(length >> 16),
+                                                 static_cast<uint8_t>(length >> 24)};
     write_bytes(header, sizeof header);
     write_bytes(data, length);
     return write_failed;
@@ -92,8 +93,8 @@ bool UefFile::read_chunk_header()
     if (gzread(file, h, sizeof h) != static_cast<int>(sizeof h))
         return false;
     chunk_id = static_cast<uint16_t>(h[0] | h[1] << 8);
-    chunk_length = static_cast<uint32_t>(h[2]) | static_cast<uint32_t>(h[3]) << 8 |
-                   static_cast<uint32_t>(h[4]) << 16 | static_cast<uint32_t>(h[5]) << 24;
+    chunk_length = static_cast<uint32_t>(h[2]) | static_cast<uint32_t>(h[3]) << 8 | static_cast<uint32_t>(h[4]) << 16 |
+                   static_cast<uint32_t>(h[5]) << 24;
     return true;
 }
 

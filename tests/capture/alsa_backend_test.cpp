@@ -27,7 +27,6 @@ constexpr uint32_t k44 = kFormat44kMono8;
 constexpr uint32_t k22 = kFormat22kMono8;
 constexpr uint32_t kLength = 4096;
 
-
 // A capture buffer with its own storage.
 struct Buffer {
     Buffer() : header{data.data(), kLength, {0}} {}

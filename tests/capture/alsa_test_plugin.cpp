@@ -129,8 +129,8 @@ snd_pcm_sframes_t tape_pointer(snd_pcm_ioplug_t* io)
     return static_cast<snd_pcm_sframes_t>(d.boundary ? frames % d.boundary : frames);
 }
 
-snd_pcm_sframes_t tape_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
-                                snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
+snd_pcm_sframes_t tape_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
+                                snd_pcm_uframes_t size)
 {
     TapeDevice& d = *device_of(io);
     const snd_pcm_channel_area_t& area = areas[0];
@@ -257,7 +257,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
 
     snd_config_iterator_t i = nullptr;
     snd_config_iterator_t next = nullptr;
-    snd_config_for_each(i, next, conf) {
+    snd_config_for_each(i, next, conf)
+    {
         snd_config_t* node = snd_config_iterator_entry(i);
         const char* id = nullptr;
         if (snd_config_get_id(node, &id) < 0)
@@ -272,7 +273,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
         } else if (!std::strcmp(id, "rates")) {
             snd_config_iterator_t j = nullptr;
             snd_config_iterator_t after = nullptr;
-            snd_config_for_each(j, after, node) {
+            snd_config_for_each(j, after, node)
+            {
                 long rate = 0;
                 if (snd_config_get_integer(snd_config_iterator_entry(j), &rate) < 0 || rate <= 0) {
                     SNDERR("cassoratest: rates must be positive integers");

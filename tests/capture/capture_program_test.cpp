@@ -51,10 +51,7 @@ bool wait_for_found(const std::string& path, size_t found, std::chrono::seconds 
 
 class CaptureProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set";
-    }
+    void SetUp() override { ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set"; }
 
     // Writes the tape, converts it from the file as the reference.
     void make_tape(int rate, bool square_waves = false)
@@ -238,8 +235,9 @@ protected:
         const std::string config = config_for(TestDevice{});  // real time, silence after the tape
         const std::string script = "cd '" + dir.root() + "' || exit 1\n" +
                                    "stty -g > stty.before\n"
-                                   "ALSA_CONFIG_PATH='" + config + "' sh -c 'echo $$ > pid; exec \"$0\" -o live.uef' '" +
-                                   cassora + "' > live.out 2> live.err\n"
+                                   "ALSA_CONFIG_PATH='" +
+                                   config + "' sh -c 'echo $$ > pid; exec \"$0\" -o live.uef' '" + cassora +
+                                   "' > live.out 2> live.err\n"
                                    "echo $? > rc.tmp\n"
                                    "stty -g > stty.after\n"
                                    "mv rc.tmp rc\n";
@@ -264,8 +262,7 @@ protected:
         // Neither a letter nor an arrow key stops it.
         tmux.run("send-keys -t live x Up");
 
-        ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 30s))
-            << read_text(dir.path("live.out"));
+        ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 30s)) << read_text(dir.path("live.out"));
         const std::string pane = tmux.run("capture-pane -p -t live");
         EXPECT_EQ(pane.find('x'), std::string::npos) << "a key was echoed:\n" << pane;
         EXPECT_EQ(pane.find("[A"), std::string::npos) << "a key was echoed:\n" << pane;

@@ -192,8 +192,7 @@ TEST_F(ConsoleKeysTest, ABackgroundJobLeavesTheTerminalAlone)
     const ChildResult result = wait_child(pid, 10s);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(split_lines(read_text(out_path)),
-              (std::vector<std::string>{"started", "end"}));
+    EXPECT_EQ(split_lines(read_text(out_path)), (std::vector<std::string>{"started", "end"}));
     EXPECT_TRUE(same_mode(pty.mode(), before));
 }
 

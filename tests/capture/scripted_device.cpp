@@ -22,7 +22,10 @@ void fill_held()
     }
 }
 
-int count() { return device_script.count; }
+int count()
+{
+    return device_script.count;
+}
 uint32_t formats(int id)
 {
     return id >= 0 && static_cast<size_t>(id) < device_script.formats.size() ? device_script.formats[id] : 0;
@@ -33,7 +36,10 @@ bool open_device(int32_t rate)
     device_script.opened_rate = rate;
     return device_script.open_succeeds;
 }
-void start() { device_script.calls.push_back("start"); }
+void start()
+{
+    device_script.calls.push_back("start");
+}
 void add_buffer(CaptureBuffer* b)
 {
     b->flags.store(kBufferQueued, std::memory_order_relaxed);
@@ -41,7 +47,10 @@ void add_buffer(CaptureBuffer* b)
     device_script.held.push_back(b);
     fill_held();
 }
-void stop() { device_script.calls.push_back("stop"); }
+void stop()
+{
+    device_script.calls.push_back("stop");
+}
 void reset()
 {
     device_script.calls.push_back("reset");
@@ -53,10 +62,19 @@ void reset()
     }
     device_script.held.clear();
 }
-void close_device() { device_script.calls.push_back("close"); }
-const char* last_error() { return device_script.error; }
+void close_device()
+{
+    device_script.calls.push_back("close");
+}
+const char* last_error()
+{
+    return device_script.error;
+}
 
-bool key_waiting() { return key_script.console && !key_script.keys.empty(); }
+bool key_waiting()
+{
+    return key_script.console && !key_script.keys.empty();
+}
 int read_key()
 {
     if (!key_waiting())
@@ -75,7 +93,8 @@ void reset_scripts()
 
 const CaptureDevice& scripted_device()
 {
-    static const CaptureDevice device{count, formats, open_device, start, add_buffer, stop, reset, close_device, last_error};
+    static const CaptureDevice device{count, formats, open_device,  start,     add_buffer,
+                                      stop,  reset,   close_device, last_error};
     return device;
 }
 

@@ -15,16 +15,16 @@ struct DeviceScript {
     int count = 1;
     std::vector<uint32_t> formats{kFormat44kMono8 | kFormat22kMono8};
     bool open_succeeds = true;
-    const char* error = nullptr;  // what last_error reports
+    const char* error = nullptr;     // what last_error reports
     std::vector<uint8_t> recording;  // what the device records, in order; silence (0x80) after it
     size_t buffers_to_fill = SIZE_MAX;
 
     // What the source did to the device.
     int32_t opened_rate = 0;
-    std::vector<std::string> calls;      // "open", "start", "stop", "reset", "close" in order
-    std::vector<CaptureBuffer*> added;   // every add_buffer argument in order
-    std::deque<CaptureBuffer*> held;     // queued and not yet filled or handed back
-    size_t recorded = 0;                 // bytes of the recording delivered
+    std::vector<std::string> calls;     // "open", "start", "stop", "reset", "close" in order
+    std::vector<CaptureBuffer*> added;  // every add_buffer argument in order
+    std::deque<CaptureBuffer*> held;    // queued and not yet filled or handed back
+    size_t recorded = 0;                // bytes of the recording delivered
     size_t buffers_filled = 0;
 };
 extern DeviceScript device_script;

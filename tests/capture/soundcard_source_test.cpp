@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/capture/scripted_device.h"
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
+#include "tests/capture/scripted_device.h"
 
 #include "tests/capture/random_bytes.h"
 
@@ -18,7 +18,6 @@ namespace {
 constexpr uint32_t k44 = kFormat44kMono8;
 constexpr uint32_t k22 = kFormat22kMono8;
 constexpr size_t kBuffer = kCaptureBufferLength;
-
 
 int8_t as_sample(uint8_t byte)
 {
@@ -60,7 +59,12 @@ TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
         // A machine without sound input.
         {"no device", 0, {}, true, nullptr, 0, "No wave input devices installed"},
         // A build without sound input says so itself.
-        {"no device, backend explains", 0, {}, true, "this build has no sound input support", 0,
+        {"no device, backend explains",
+         0,
+         {},
+         true,
+         "this build has no sound input support",
+         0,
          "this build has no sound input support"},
         // Devices, but none records mono 8-bit at either rate.
         {"nothing suitable", 2, {0, 0}, true, nullptr, 0, "No suitable devices found (1)"},
@@ -262,8 +266,7 @@ TEST_F(SoundcardSourceTest, CloseTakesEveryBufferBackBeforeFreeingIt)
     ASSERT_FALSE(device_script.held.empty());
 
     source.close();
-    EXPECT_EQ(device_script.calls,
-              (std::vector<std::string>{"open", "start", "stop", "reset", "close"}));
+    EXPECT_EQ(device_script.calls, (std::vector<std::string>{"open", "start", "stop", "reset", "close"}));
     EXPECT_TRUE(device_script.held.empty());
     for (CaptureBuffer* b : device_script.added)
         EXPECT_EQ(b->flags.load(), kBufferDone);

@@ -6,7 +6,7 @@
 // (one full block, one short last block, one single-block file), about 5.6 s.
 struct TestTape {
     std::vector<std::vector<uint8_t>> blocks;  // each block's bytes as recorded, sync byte first
-    std::vector<uint8_t> samples;               // unsigned 8-bit mono at the rate asked for
+    std::vector<uint8_t> samples;              // unsigned 8-bit mono at the rate asked for
 };
 
 // The tape recorded at rate, in sine waves or square ones.

@@ -20,5 +20,8 @@ struct NamedByWhat {
 
 // Shows a row in test listings as its `what` rather than as its bytes; put it
 // beside the row's type, in the same namespace.
-#define CASSORA_PRINT_ROW_AS_WHAT(Row) \
-    [[maybe_unused]] void PrintTo(const Row& row, std::ostream* os) { *os << row.what; }
+#define CASSORA_PRINT_ROW_AS_WHAT(Row)                              \
+    [[maybe_unused]] void PrintTo(const Row& row, std::ostream* os) \
+    {                                                               \
+        *os << row.what;                                            \
+    }

@@ -11,17 +11,17 @@
 // unless given one), their output sent to files, waited for with a time limit.
 
 struct ChildSetup {
-    std::vector<std::string> args;             // args[0] is the program's path
-    std::map<std::string, std::string> env;    // added to (or replacing in) this process's environment
+    std::vector<std::string> args;           // args[0] is the program's path
+    std::map<std::string, std::string> env;  // added to (or replacing in) this process's environment
     std::string stdout_path = "/dev/null";
     std::string stderr_path = "/dev/null";
-    std::string terminal;                      // a pty slave to make the controlling terminal; empty: none
-    bool background = false;                   // with a terminal: run in a process group that is not its foreground
+    std::string terminal;     // a pty slave to make the controlling terminal; empty: none
+    bool background = false;  // with a terminal: run in a process group that is not its foreground
 };
 
 struct ChildResult {
-    bool exited = false;   // false: killed by a signal, or by the time limit
-    int code = -1;         // exit status when exited
+    bool exited = false;  // false: killed by a signal, or by the time limit
+    int code = -1;        // exit status when exited
     bool timed_out = false;
 };
 

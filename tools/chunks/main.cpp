@@ -15,10 +15,11 @@ constexpr int kExitDamaged = 2;
 
 int usage()
 {
-    std::fputs("usage: cassora-chunks [-x] <image.uef>\n"
-               "Lists the chunks of a UEF image (gzip-compressed or plain), one a line.\n"
-               "\t-x prints id, length and the data in hexadecimal, for scripts\n",
-               stderr);
+    std::fputs(
+        "usage: cassora-chunks [-x] <image.uef>\n"
+        "Lists the chunks of a UEF image (gzip-compressed or plain), one a line.\n"
+        "\t-x prints id, length and the data in hexadecimal, for scripts\n",
+        stderr);
     return kExitUsage;
 }
 }  // namespace

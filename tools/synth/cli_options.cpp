@@ -15,255 +15,290 @@ constexpr uint32_t kDefaultExec = 0x8023;
 
 // Thrown inside the parser, turned into ParseResult::error at the top.
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void bad(const std::string& option, const std::string& text) {
-  throw UsageError(option + ": bad value '" + text + "'");
+[[noreturn]] void bad(const std::string& option, const std::string& text)
+{
+    throw UsageError(option + ": bad value '" + text + "'");
 }
 
-uint64_t parse_unsigned(const std::string& option, const std::string& text, uint64_t max) {
-  int base = 10;
-  std::string_view digits(text);
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    base = 16;
-    digits.remove_prefix(2);
-  }
-  uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || v > max) {
-    bad(option, text);
-  }
-  return v;
+uint64_t parse_unsigned(const std::string& option, const std::string& text, uint64_t max)
+{
+    int base = 10;
+    std::string_view digits(text);
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || v > max) {
+        bad(option, text);
+    }
+    return v;
 }
 
-double parse_double(const std::string& option, const std::string& text, double min, double max) {
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !(v >= min && v <= max)) {
-    bad(option, text);
-  }
-  return v;
+double parse_double(const std::string& option, const std::string& text, double min, double max)
+{
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !(v >= min && v <= max)) {
+        bad(option, text);
+    }
+    return v;
 }
 
-int parse_int(const std::string& option, const std::string& text, int min) {
-  const uint64_t v = parse_unsigned(option, text, std::numeric_limits<int>::max());
-  if (v < static_cast<uint64_t>(min)) bad(option, text);
-  return static_cast<int>(v);
+int parse_int(const std::string& option, const std::string& text, int min)
+{
+    const uint64_t v = parse_unsigned(option, text, std::numeric_limits<int>::max());
+    if (v < static_cast<uint64_t>(min))
+        bad(option, text);
+    return static_cast<int>(v);
 }
 
 // "A:B" as two unsigned numbers.
-std::pair<size_t, size_t> parse_pair(const std::string& option, const std::string& text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos) bad(option, text);
-  const uint64_t max = std::numeric_limits<int>::max();
-  return {static_cast<size_t>(parse_unsigned(option, text.substr(0, colon), max)),
-          static_cast<size_t>(parse_unsigned(option, text.substr(colon + 1), max))};
+std::pair<size_t, size_t> parse_pair(const std::string& option, const std::string& text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        bad(option, text);
+    const uint64_t max = std::numeric_limits<int>::max();
+    return {static_cast<size_t>(parse_unsigned(option, text.substr(0, colon), max)),
+            static_cast<size_t>(parse_unsigned(option, text.substr(colon + 1), max))};
 }
 
-bool ends_with_wav(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return tail == ".wav";
+bool ends_with_wav(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".wav";
 }
 
 // NAME=PATH or NAME:text=TEXT.
-FileArg parse_file(const std::string& arg) {
-  const size_t eq = arg.find('=');
-  if (eq == std::string::npos) throw UsageError("'" + arg + "': expected NAME=PATH or NAME:text=TEXT");
-  std::string name = arg.substr(0, eq);
-  const std::string value = arg.substr(eq + 1);
-  FileArg f;
-  static constexpr std::string_view kText = ":text";
-  if (name.size() > kText.size() && name.ends_with(kText)) {
-    name.resize(name.size() - kText.size());
-    f.file.data.assign(value.begin(), value.end());
-  } else {
-    if (value.empty()) throw UsageError("'" + arg + "': empty path");
-    f.path = value;
-  }
-  if (name.empty()) throw UsageError("'" + arg + "': empty tape file name");
-  f.file.name = name;
-  return f;
+FileArg parse_file(const std::string& arg)
+{
+    const size_t eq = arg.find('=');
+    if (eq == std::string::npos)
+        throw UsageError("'" + arg + "': expected NAME=PATH or NAME:text=TEXT");
+    std::string name = arg.substr(0, eq);
+    const std::string value = arg.substr(eq + 1);
+    FileArg f;
+    static constexpr std::string_view kText = ":text";
+    if (name.size() > kText.size() && name.ends_with(kText)) {
+        name.resize(name.size() - kText.size());
+        f.file.data.assign(value.begin(), value.end());
+    } else {
+        if (value.empty())
+            throw UsageError("'" + arg + "': empty path");
+        f.path = value;
+    }
+    if (name.empty())
+        throw UsageError("'" + arg + "': empty tape file name");
+    f.file.name = name;
+    return f;
 }
 
 class Parser {
- public:
-  explicit Parser(std::span<const std::string> args) : args_(args) {}
+public:
+    explicit Parser(std::span<const std::string> args) : args_(args) {}
 
-  ParseResult run() {
-    ParseResult result;
-    CliOptions o;
-    bool options_done = false;
-    for (i_ = 0; i_ < args_.size(); ++i_) {
-      const std::string& a = args_[i_];
-      if (options_done || a.size() < 2 || a[0] != '-') {
-        FileArg f = parse_file(a);
-        f.file.load_address = load_;
-        f.file.exec_address = exec_;
-        f.extra_flags = extra_flags_;
-        o.files.push_back(std::move(f));
-      } else if (a == "--") {
-        options_done = true;
-      } else if (a == "-h" || a == "--help") {
-        result.help = true;
+    ParseResult run()
+    {
+        ParseResult result;
+        CliOptions o;
+        bool options_done = false;
+        for (i_ = 0; i_ < args_.size(); ++i_) {
+            const std::string& a = args_[i_];
+            if (options_done || a.size() < 2 || a[0] != '-') {
+                FileArg f = parse_file(a);
+                f.file.load_address = load_;
+                f.file.exec_address = exec_;
+                f.extra_flags = extra_flags_;
+                o.files.push_back(std::move(f));
+            } else if (a == "--") {
+                options_done = true;
+            } else if (a == "-h" || a == "--help") {
+                result.help = true;
+                return result;
+            } else {
+                option(a, o);
+            }
+        }
+        finish(o);
+        result.options = std::move(o);
         return result;
-      } else {
-        option(a, o);
-      }
     }
-    finish(o);
-    result.options = std::move(o);
-    return result;
-  }
 
- private:
-  const std::string& value(const std::string& option) {
-    if (i_ + 1 >= args_.size()) throw UsageError(option + " needs a value");
-    return args_[++i_];
-  }
-
-  void wav_only(const std::string& option) {
-    if (wav_only_option_.empty()) wav_only_option_ = option;
-  }
-
-  void option(const std::string& a, CliOptions& o) {
-    SignalOptions& s = o.signal;
-    constexpr double kBig = 1e9;
-    if (a == "-o") {
-      o.output = value(a);
-    } else if (a == "--load") {
-      load_ = static_cast<uint32_t>(parse_unsigned(a, value(a), 0xFFFFFFFF));
-    } else if (a == "--exec") {
-      exec_ = static_cast<uint32_t>(parse_unsigned(a, value(a), 0xFFFFFFFF));
-    } else if (a == "--extra-flags") {
-      extra_flags_ = static_cast<uint8_t>(parse_unsigned(a, value(a), 0x7F));
-    } else if (a == "--format") {
-      const std::string& f = value(a);
-      if (f == "raw") format_ = OutputFormat::Raw;
-      else if (f == "wav") format_ = OutputFormat::Wav;
-      else bad(a, f);
-    } else if (a == "--rate") {
-      s.sample_rate = parse_int(a, value(a), 1);
-    } else if (a == "--signed") {
-      o.is_signed = true;
-      signed_given_ = true;
-    } else if (a == "--bits") {
-      const std::string& v = value(a);
-      o.wav.bits = parse_int(a, v, 8);
-      if (o.wav.bits != 8 && o.wav.bits != 16) bad(a, v);
-      wav_only(a);
-    } else if (a == "--channels") {
-      const std::string& v = value(a);
-      o.wav.channels = parse_int(a, v, 1);
-      if (o.wav.channels > 2) bad(a, v);
-      wav_only(a);
-    } else if (a == "--right") {
-      const std::string& v = value(a);
-      if (v == "silence") o.wav.right = RightChannel::Silence;
-      else if (v == "other") o.wav.right = RightChannel::Other;
-      else bad(a, v);
-      wav_only(a);
-    } else if (a == "--junk-before-fmt") {
-      o.wav.chunk_before_fmt = true;
-      wav_only(a);
-    } else if (a == "--fmt-after-data") {
-      o.wav.fmt_after_data = true;
-      wav_only(a);
-    } else if (a == "--text-after-data") {
-      o.wav.text_after_data = true;
-      wav_only(a);
-    } else if (a == "--streamed") {
-      o.wav.streamed = true;
-      wav_only(a);
-    } else if (a == "--amplitude") {
-      s.amplitude = parse_double(a, value(a), 0.0, 1.0);
-    } else if (a == "--dc") {
-      s.dc_offset = parse_double(a, value(a), -1.0, 1.0);
-    } else if (a == "--invert") {
-      s.invert = true;
-    } else if (a == "--phase") {
-      s.phase_degrees = parse_double(a, value(a), 0.0, 359.999);
-    } else if (a == "--square") {
-      s.shape = Shape::Square;
-    } else if (a == "--noise") {
-      s.noise = parse_double(a, value(a), 0.0, 1.0);
-    } else if (a == "--seed") {
-      s.seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
-    } else if (a == "--speed") {
-      s.speed = parse_double(a, value(a), 0.01, 100.0);
-    } else if (a == "--lead-carrier") {
-      s.first_carrier_cycles = parse_int(a, value(a), 0);
-    } else if (a == "--carrier") {
-      s.carrier_cycles = parse_int(a, value(a), 0);
-    } else if (a == "--tail-carrier") {
-      s.tail_carrier_cycles = parse_int(a, value(a), 0);
-    } else if (a == "--gap") {
-      s.gap_seconds = parse_double(a, value(a), 0.0, kBig);
-    } else if (a == "--lead-silence") {
-      s.lead_silence_seconds = parse_double(a, value(a), 0.0, kBig);
-    } else if (a == "--trail-silence") {
-      s.trail_silence_seconds = parse_double(a, value(a), 0.0, kBig);
-    } else if (a == "--corrupt") {
-      const auto [block, offset] = parse_pair(a, value(a));
-      o.faults.push_back({Fault::Kind::Corrupt, block, offset});
-    } else if (a == "--drop") {
-      o.faults.push_back({Fault::Kind::Drop, static_cast<size_t>(parse_int(a, value(a), 0)), 0});
-    } else if (a == "--repeat") {
-      const auto [from, to] = parse_pair(a, value(a));
-      if (from >= to) bad(a, args_[i_]);
-      o.faults.push_back({Fault::Kind::Repeat, from, to});
-    } else if (a == "--cut") {
-      const auto [block, bytes] = parse_pair(a, value(a));
-      s.cut_block = static_cast<int>(block);
-      s.cut_bytes = bytes;
-    } else if (a == "--list") {
-      o.list = true;
-    } else {
-      throw UsageError("unknown option " + a);
+private:
+    const std::string& value(const std::string& option)
+    {
+        if (i_ + 1 >= args_.size())
+            throw UsageError(option + " needs a value");
+        return args_[++i_];
     }
-  }
 
-  void finish(CliOptions& o) {
-    if (o.files.empty()) throw UsageError("no tape files given");
-    if (o.output.empty() && !o.list) throw UsageError("-o OUT is needed (or --list)");
-    o.format = format_.value_or(ends_with_wav(o.output) ? OutputFormat::Wav : OutputFormat::Raw);
-    if (o.output.empty()) return;
-    if (o.format == OutputFormat::Raw && !wav_only_option_.empty()) {
-      throw UsageError(wav_only_option_ + " needs WAV output");
+    void wav_only(const std::string& option)
+    {
+        if (wav_only_option_.empty())
+            wav_only_option_ = option;
     }
-    if (o.format == OutputFormat::Wav && signed_given_) throw UsageError("--signed needs raw output");
-    if (o.wav.streamed && (o.wav.fmt_after_data || o.wav.text_after_data)) {
-      throw UsageError("--streamed cannot go with chunks after the data");
-    }
-  }
 
-  std::span<const std::string> args_;
-  size_t i_ = 0;
-  uint32_t load_ = kDefaultLoad;
-  uint32_t exec_ = kDefaultExec;
-  uint8_t extra_flags_ = 0;
-  std::optional<OutputFormat> format_;
-  bool signed_given_ = false;
-  std::string wav_only_option_;
+    void option(const std::string& a, CliOptions& o)
+    {
+        SignalOptions& s = o.signal;
+        constexpr double kBig = 1e9;
+        if (a == "-o") {
+            o.output = value(a);
+        } else if (a == "--load") {
+            load_ = static_cast<uint32_t>(parse_unsigned(a, value(a), 0xFFFFFFFF));
+        } else if (a == "--exec") {
+            exec_ = static_cast<uint32_t>(parse_unsigned(a, value(a), 0xFFFFFFFF));
+        } else if (a == "--extra-flags") {
+            extra_flags_ = static_cast<uint8_t>(parse_unsigned(a, value(a), 0x7F));
+        } else if (a == "--format") {
+            const std::string& f = value(a);
+            if (f == "raw")
+                format_ = OutputFormat::Raw;
+            else if (f == "wav")
+                format_ = OutputFormat::Wav;
+            else
+                bad(a, f);
+        } else if (a == "--rate") {
+            s.sample_rate = parse_int(a, value(a), 1);
+        } else if (a == "--signed") {
+            o.is_signed = true;
+            signed_given_ = true;
+        } else if (a == "--bits") {
+            const std::string& v = value(a);
+            o.wav.bits = parse_int(a, v, 8);
+            if (o.wav.bits != 8 && o.wav.bits != 16)
+                bad(a, v);
+            wav_only(a);
+        } else if (a == "--channels") {
+            const std::string& v = value(a);
+            o.wav.channels = parse_int(a, v, 1);
+            if (o.wav.channels > 2)
+                bad(a, v);
+            wav_only(a);
+        } else if (a == "--right") {
+            const std::string& v = value(a);
+            if (v == "silence")
+                o.wav.right = RightChannel::Silence;
+            else if (v == "other")
+                o.wav.right = RightChannel::Other;
+            else
+                bad(a, v);
+            wav_only(a);
+        } else if (a == "--junk-before-fmt") {
+            o.wav.chunk_before_fmt = true;
+            wav_only(a);
+        } else if (a == "--fmt-after-data") {
+            o.wav.fmt_after_data = true;
+            wav_only(a);
+        } else if (a == "--text-after-data") {
+            o.wav.text_after_data = true;
+            wav_only(a);
+        } else if (a == "--streamed") {
+            o.wav.streamed = true;
+            wav_only(a);
+        } else if (a == "--amplitude") {
+            s.amplitude = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--dc") {
+            s.dc_offset = parse_double(a, value(a), -1.0, 1.0);
+        } else if (a == "--invert") {
+            s.invert = true;
+        } else if (a == "--phase") {
+            s.phase_degrees = parse_double(a, value(a), 0.0, 359.999);
+        } else if (a == "--square") {
+            s.shape = Shape::Square;
+        } else if (a == "--noise") {
+            s.noise = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--seed") {
+            s.seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
+        } else if (a == "--speed") {
+            s.speed = parse_double(a, value(a), 0.01, 100.0);
+        } else if (a == "--lead-carrier") {
+            s.first_carrier_cycles = parse_int(a, value(a), 0);
+        } else if (a == "--carrier") {
+            s.carrier_cycles = parse_int(a, value(a), 0);
+        } else if (a == "--tail-carrier") {
+            s.tail_carrier_cycles = parse_int(a, value(a), 0);
+        } else if (a == "--gap") {
+            s.gap_seconds = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--lead-silence") {
+            s.lead_silence_seconds = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--trail-silence") {
+            s.trail_silence_seconds = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--corrupt") {
+            const auto [block, offset] = parse_pair(a, value(a));
+            o.faults.push_back({Fault::Kind::Corrupt, block, offset});
+        } else if (a == "--drop") {
+            o.faults.push_back({Fault::Kind::Drop, static_cast<size_t>(parse_int(a, value(a), 0)), 0});
+        } else if (a == "--repeat") {
+            const auto [from, to] = parse_pair(a, value(a));
+            if (from >= to)
+                bad(a, args_[i_]);
+            o.faults.push_back({Fault::Kind::Repeat, from, to});
+        } else if (a == "--cut") {
+            const auto [block, bytes] = parse_pair(a, value(a));
+            s.cut_block = static_cast<int>(block);
+            s.cut_bytes = bytes;
+        } else if (a == "--list") {
+            o.list = true;
+        } else {
+            throw UsageError("unknown option " + a);
+        }
+    }
+
+    void finish(CliOptions& o)
+    {
+        if (o.files.empty())
+            throw UsageError("no tape files given");
+        if (o.output.empty() && !o.list)
+            throw UsageError("-o OUT is needed (or --list)");
+        o.format = format_.value_or(ends_with_wav(o.output) ? OutputFormat::Wav : OutputFormat::Raw);
+        if (o.output.empty())
+            return;
+        if (o.format == OutputFormat::Raw && !wav_only_option_.empty()) {
+            throw UsageError(wav_only_option_ + " needs WAV output");
+        }
+        if (o.format == OutputFormat::Wav && signed_given_)
+            throw UsageError("--signed needs raw output");
+        if (o.wav.streamed && (o.wav.fmt_after_data || o.wav.text_after_data)) {
+            throw UsageError("--streamed cannot go with chunks after the data");
+        }
+    }
+
+    std::span<const std::string> args_;
+    size_t i_ = 0;
+    uint32_t load_ = kDefaultLoad;
+    uint32_t exec_ = kDefaultExec;
+    uint8_t extra_flags_ = 0;
+    std::optional<OutputFormat> format_;
+    bool signed_given_ = false;
+    std::string wav_only_option_;
 };
 
 }  // namespace
 
-ParseResult parse_command_line(std::span<const std::string> args) {
-  try {
-    return Parser(args).run();
-  } catch (const UsageError& e) {
-    ParseResult r;
-    r.error = e.what();
-    return r;
-  }
+ParseResult parse_command_line(std::span<const std::string> args)
+{
+    try {
+        return Parser(args).run();
+    } catch (const UsageError& e) {
+        ParseResult r;
+        r.error = e.what();
+        return r;
+    }
 }
 
-std::string usage_text() {
-  return R"(usage: tapesynth [options] -o OUT FILE...
+std::string usage_text()
+{
+    return R"(usage: tapesynth [options] -o OUT FILE...
        tapesynth [options] --list FILE...
 Writes a recording of a cassette tape holding the given files, in order.
 FILE is NAME=PATH (contents read from PATH) or NAME:text=TEXT (contents TEXT).

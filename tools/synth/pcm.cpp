@@ -7,19 +7,23 @@ namespace synth {
 namespace {
 
 // Clamping in double before the cast keeps the conversion defined for any input.
-double scaled(float x, double scale) {
-  if (std::isnan(x)) return 0.0;
-  return std::clamp(std::round(static_cast<double>(x) * scale), -scale, scale);
+double scaled(float x, double scale)
+{
+    if (std::isnan(x))
+        return 0.0;
+    return std::clamp(std::round(static_cast<double>(x) * scale), -scale, scale);
 }
 
 }  // namespace
 
-uint8_t to_unsigned8(float x) {
-  return static_cast<uint8_t>(scaled(x, 127.0) + 128.0);
+uint8_t to_unsigned8(float x)
+{
+    return static_cast<uint8_t>(scaled(x, 127.0) + 128.0);
 }
 
-int16_t to_signed16(float x) {
-  return static_cast<int16_t>(scaled(x, 32767.0));
+int16_t to_signed16(float x)
+{
+    return static_cast<int16_t>(scaled(x, 32767.0));
 }
 
 }  // namespace synth

@@ -7,34 +7,37 @@
 
 namespace synth {
 
-std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOptions& o) {
-  Renderer r(o);
-  const bool cutting = o.cut_block >= 0;
-  if (cutting && (static_cast<size_t>(o.cut_block) >= blocks.size() ||
-                  o.cut_bytes > blocks[static_cast<size_t>(o.cut_block)].bytes.size())) {
-    throw std::invalid_argument("cut does not fit the blocks");
-  }
-
-  r.silence(o.lead_silence_seconds);
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const Block& b = blocks[i];
-    const bool starts_file = b.number == 0;
-    // A file whose last block never came still leaves a gap before the next file.
-    if (starts_file && i > 0 && !blocks[i - 1].last) r.silence(o.gap_seconds);
-    r.carrier(starts_file ? o.first_carrier_cycles : o.carrier_cycles);
-
-    if (cutting && i == static_cast<size_t>(o.cut_block)) {
-      r.bytes(std::span<const uint8_t>(b.bytes).first(o.cut_bytes));
-      return r.take();
+std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOptions& o)
+{
+    Renderer r(o);
+    const bool cutting = o.cut_block >= 0;
+    if (cutting && (static_cast<size_t>(o.cut_block) >= blocks.size() ||
+                    o.cut_bytes > blocks[static_cast<size_t>(o.cut_block)].bytes.size())) {
+        throw std::invalid_argument("cut does not fit the blocks");
     }
-    r.bytes(b.bytes);
-    if (b.last) {
-      r.carrier(o.tail_carrier_cycles);
-      if (i + 1 < blocks.size()) r.silence(o.gap_seconds);
+
+    r.silence(o.lead_silence_seconds);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        const bool starts_file = b.number == 0;
+        // A file whose last block never came still leaves a gap before the next file.
+        if (starts_file && i > 0 && !blocks[i - 1].last)
+            r.silence(o.gap_seconds);
+        r.carrier(starts_file ? o.first_carrier_cycles : o.carrier_cycles);
+
+        if (cutting && i == static_cast<size_t>(o.cut_block)) {
+            r.bytes(std::span<const uint8_t>(b.bytes).first(o.cut_bytes));
+            return r.take();
+        }
+        r.bytes(b.bytes);
+        if (b.last) {
+            r.carrier(o.tail_carrier_cycles);
+            if (i + 1 < blocks.size())
+                r.silence(o.gap_seconds);
+        }
     }
-  }
-  r.silence(o.trail_silence_seconds);
-  return r.take();
+    r.silence(o.trail_silence_seconds);
+    return r.take();
 }
 
 }  // namespace synth

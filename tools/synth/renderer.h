@@ -17,37 +17,37 @@
 namespace synth {
 
 class Renderer {
- public:
-  // Starts an empty recording; throws std::invalid_argument when o is out of range.
-  explicit Renderer(const SignalOptions& o);
+public:
+    // Starts an empty recording; throws std::invalid_argument when o is out of range.
+    explicit Renderer(const SignalOptions& o);
 
-  // Appends this many seconds at the DC level (plus noise).
-  void silence(double seconds);
-  // Appends this many cycles of 2400 Hz carrier (reads as 1 bits).
-  void carrier(int cycles);
-  // Appends one bit.
-  void bit(bool one);
-  // Appends one byte as a ten-bit frame.
-  void frame(uint8_t byte);
-  // Appends each byte as a frame, back to back.
-  void bytes(std::span<const uint8_t> data);
-  // Appends carrier_cycles_before cycles of carrier, then the block's bytes.
-  void block(const Block& b, int carrier_cycles_before);
+    // Appends this many seconds at the DC level (plus noise).
+    void silence(double seconds);
+    // Appends this many cycles of 2400 Hz carrier (reads as 1 bits).
+    void carrier(int cycles);
+    // Appends one bit.
+    void bit(bool one);
+    // Appends one byte as a ten-bit frame.
+    void frame(uint8_t byte);
+    // Appends each byte as a frame, back to back.
+    void bytes(std::span<const uint8_t> data);
+    // Appends carrier_cycles_before cycles of carrier, then the block's bytes.
+    void block(const Block& b, int carrier_cycles_before);
 
-  // The samples so far, each in [-1, 1].
-  const std::vector<float>& samples() const { return samples_; }
-  // Hands over the samples, leaving the recording empty.
-  std::vector<float> take();
+    // The samples so far, each in [-1, 1].
+    const std::vector<float>& samples() const { return samples_; }
+    // Hands over the samples, leaving the recording empty.
+    std::vector<float> take();
 
- private:
-  void cycle(double frequency);
-  void span_of(double length, bool tone);
-  void push(double wave);
+private:
+    void cycle(double frequency);
+    void span_of(double length, bool tone);
+    void push(double wave);
 
-  SignalOptions o_;
-  GaussianNoise noise_;
-  std::vector<float> samples_;
-  double time_ = 0.0;  // where the next piece starts, in samples
+    SignalOptions o_;
+    GaussianNoise noise_;
+    std::vector<float> samples_;
+    double time_ = 0.0;  // where the next piece starts, in samples
 };
 
 }  // namespace synth

@@ -8,28 +8,29 @@ namespace synth {
 namespace {
 
 // Written so that NaN fails too.
-void require(bool ok, const char* field) {
-  if (!ok) throw std::invalid_argument(std::string("signal option out of range: ") + field);
+void require(bool ok, const char* field)
+{
+    if (!ok)
+        throw std::invalid_argument(std::string("signal option out of range: ") + field);
 }
 
 }  // namespace
 
-void validate(const SignalOptions& o) {
-  require(o.sample_rate > 0, "sample_rate");
-  require(o.amplitude >= 0.0 && o.amplitude <= 1.0, "amplitude");
-  require(o.dc_offset >= -1.0 && o.dc_offset <= 1.0, "dc_offset");
-  require(o.phase_degrees >= 0.0 && o.phase_degrees < 360.0, "phase_degrees");
-  require(o.noise >= 0.0 && std::isfinite(o.noise), "noise");
-  require(o.speed > 0.0 && std::isfinite(o.speed), "speed");
-  require(o.first_carrier_cycles >= 0, "first_carrier_cycles");
-  require(o.carrier_cycles >= 0, "carrier_cycles");
-  require(o.tail_carrier_cycles >= 0, "tail_carrier_cycles");
-  require(o.gap_seconds >= 0.0 && std::isfinite(o.gap_seconds), "gap_seconds");
-  require(o.lead_silence_seconds >= 0.0 && std::isfinite(o.lead_silence_seconds),
-          "lead_silence_seconds");
-  require(o.trail_silence_seconds >= 0.0 && std::isfinite(o.trail_silence_seconds),
-          "trail_silence_seconds");
-  require(o.cut_block >= -1, "cut_block");
+void validate(const SignalOptions& o)
+{
+    require(o.sample_rate > 0, "sample_rate");
+    require(o.amplitude >= 0.0 && o.amplitude <= 1.0, "amplitude");
+    require(o.dc_offset >= -1.0 && o.dc_offset <= 1.0, "dc_offset");
+    require(o.phase_degrees >= 0.0 && o.phase_degrees < 360.0, "phase_degrees");
+    require(o.noise >= 0.0 && std::isfinite(o.noise), "noise");
+    require(o.speed > 0.0 && std::isfinite(o.speed), "speed");
+    require(o.first_carrier_cycles >= 0, "first_carrier_cycles");
+    require(o.carrier_cycles >= 0, "carrier_cycles");
+    require(o.tail_carrier_cycles >= 0, "tail_carrier_cycles");
+    require(o.gap_seconds >= 0.0 && std::isfinite(o.gap_seconds), "gap_seconds");
+    require(o.lead_silence_seconds >= 0.0 && std::isfinite(o.lead_silence_seconds), "lead_silence_seconds");
+    require(o.trail_silence_seconds >= 0.0 && std::isfinite(o.trail_silence_seconds), "trail_silence_seconds");
+    require(o.cut_block >= -1, "cut_block");
 }
 
 }  // namespace synth

@@ -10,30 +10,30 @@ enum class Shape { Sine, Square };
 // How the tape signal is drawn. Cycle counts are of 2400 Hz carrier; seconds are of the
 // recording and are not scaled by speed.
 struct SignalOptions {
-  int sample_rate = 44100;
-  double amplitude = 0.7;  // peak, fraction of full scale (0..1)
-  double dc_offset = 0.0;  // -1..1; silence sits here
-  bool invert = false;     // false: every cycle starts at a zero crossing going positive
-  // Where in its waveform every cycle starts, in degrees: 0 at the upward zero crossing,
-  // 90 at the crest, 270 at the trough. Both measurers of the converter read cycles
-  // from a trough or a downward crossing, so this decides which of them a tape suits.
-  double phase_degrees = 0.0;
-  Shape shape = Shape::Sine;
-  double noise = 0.0;  // standard deviation of added Gaussian noise, fraction of full scale
-  uint64_t seed = 1;   // noise seed; equal seeds give equal output
-  double speed = 1.0;  // 1.05: the tape runs 5% fast, every frequency scales by it
+    int sample_rate = 44100;
+    double amplitude = 0.7;  // peak, fraction of full scale (0..1)
+    double dc_offset = 0.0;  // -1..1; silence sits here
+    bool invert = false;     // false: every cycle starts at a zero crossing going positive
+    // Where in its waveform every cycle starts, in degrees: 0 at the upward zero crossing,
+    // 90 at the crest, 270 at the trough. Both measurers of the converter read cycles
+    // from a trough or a downward crossing, so this decides which of them a tape suits.
+    double phase_degrees = 0.0;
+    Shape shape = Shape::Sine;
+    double noise = 0.0;  // standard deviation of added Gaussian noise, fraction of full scale
+    uint64_t seed = 1;   // noise seed; equal seeds give equal output
+    double speed = 1.0;  // 1.05: the tape runs 5% fast, every frequency scales by it
 
-  int first_carrier_cycles = 3600;  // before block 0 of a file (1.5 s)
-  int carrier_cycles = 600;         // before any other block (0.25 s)
-  int tail_carrier_cycles = 1200;   // after the last block of a file (0.5 s)
-  double gap_seconds = 0.5;         // silence between files
-  double lead_silence_seconds = 0.1;
-  double trail_silence_seconds = 0.1;
+    int first_carrier_cycles = 3600;  // before block 0 of a file (1.5 s)
+    int carrier_cycles = 600;         // before any other block (0.25 s)
+    int tail_carrier_cycles = 1200;   // after the last block of a file (0.5 s)
+    double gap_seconds = 0.5;         // silence between files
+    double lead_silence_seconds = 0.1;
+    double trail_silence_seconds = 0.1;
 
-  // Signal cut inside a block: render only cut_bytes bytes of block cut_block, then end
-  // the recording there. -1: no cut.
-  int cut_block = -1;
-  size_t cut_bytes = 0;
+    // Signal cut inside a block: render only cut_bytes bytes of block cut_block, then end
+    // the recording there. -1: no cut.
+    int cut_block = -1;
+    size_t cut_bytes = 0;
 };
 
 // Throws std::invalid_argument naming the first field out of its range.

@@ -24,19 +24,19 @@ inline constexpr size_t kBlockOverhead = 23;
 
 // One file as it goes onto tape.
 struct TapeFile {
-  std::string name;  // any length, no zero bytes
-  uint32_t load_address = 0;
-  uint32_t exec_address = 0;
-  std::vector<uint8_t> data;
-  uint32_t next_address = 0;  // the "address of the next file" header field
+    std::string name;  // any length, no zero bytes
+    uint32_t load_address = 0;
+    uint32_t exec_address = 0;
+    std::vector<uint8_t> data;
+    uint32_t next_address = 0;  // the "address of the next file" header field
 };
 
 // One block as recorded.
 struct Block {
-  std::vector<uint8_t> bytes;  // sync byte first, through the data CRC
-  std::string name;
-  int number = 0;
-  bool last = false;
+    std::vector<uint8_t> bytes;  // sync byte first, through the data CRC
+    std::string name;
+    int number = 0;
+    bool last = false;
 };
 
 // Cuts f into blocks of up to 256 data bytes (a 0-byte file gives one empty block);

@@ -12,16 +12,16 @@
 namespace synth_test {
 
 struct BlockFields {
-  std::string name;
-  uint32_t load = 0;
-  uint32_t exec = 0;
-  uint16_t number = 0;
-  uint16_t length = 0;
-  uint8_t flag = 0;
-  uint32_t next = 0;
-  std::vector<uint8_t> data;
-  bool header_crc_ok = false;
-  bool data_crc_ok = false;
+    std::string name;
+    uint32_t load = 0;
+    uint32_t exec = 0;
+    uint16_t number = 0;
+    uint16_t length = 0;
+    uint8_t flag = 0;
+    uint32_t next = 0;
+    std::vector<uint8_t> data;
+    bool header_crc_ok = false;
+    bool data_crc_ok = false;
 };
 
 // The fields of a block that starts with the sync byte; nullopt when the bytes are too

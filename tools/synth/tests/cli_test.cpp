@@ -12,262 +12,322 @@
 
 namespace {
 
-synth::ParseResult parse(std::vector<std::string> args) {
-  return synth::parse_command_line(args);
+synth::ParseResult parse(std::vector<std::string> args)
+{
+    return synth::parse_command_line(args);
 }
 
-std::vector<uint8_t> read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<uint8_t> read_all(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A fresh directory for one test's files, removed afterwards.
 class CliFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tapesynth_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string file_with(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
-    return p.string();
-  }
-
-  // Parses and runs args, which must parse.
-  int run(std::vector<std::string> args) {
-    const synth::ParseResult parsed = parse(std::move(args));
-    if (!parsed.options) {
-      ADD_FAILURE() << "did not parse: " << parsed.error;
-      return -1;
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tapesynth_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
     }
-    out_.str("");
-    err_.str("");
-    return synth::run(*parsed.options, out_, err_);
-  }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::filesystem::path dir_;
-  std::ostringstream out_, err_;
+    std::string file_with(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::filesystem::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+
+    // Parses and runs args, which must parse.
+    int run(std::vector<std::string> args)
+    {
+        const synth::ParseResult parsed = parse(std::move(args));
+        if (!parsed.options) {
+            ADD_FAILURE() << "did not parse: " << parsed.error;
+            return -1;
+        }
+        out_.str("");
+        err_.str("");
+        return synth::run(*parsed.options, out_, err_);
+    }
+
+    std::filesystem::path dir_;
+    std::ostringstream out_, err_;
 };
 
-TEST(CliParse, TakesEveryOption) {
-  const synth::ParseResult p = parse(
-      {"--load", "0x2000", "A=in/a.bin", "--exec", "4096", "--extra-flags", "0x40", "B:text=HI THERE",
-       "--rate", "22050", "--square", "--invert", "--noise", "0.01", "--seed", "42", "--speed", "1.05",
-       "--dc", "-0.1", "--amplitude", "0.5", "--lead-carrier", "100", "--carrier", "50",
-       "--tail-carrier", "70", "--gap", "0.2", "--lead-silence", "0.3", "--trail-silence", "0.4",
-       "--corrupt", "1:5", "--drop", "0", "--repeat", "0:2", "--cut", "1:3", "-o", "out.WAV",
-       "--bits", "8", "--channels", "2", "--right", "other", "--junk-before-fmt", "--text-after-data",
-       "--list"});
-  ASSERT_TRUE(p.options.has_value()) << p.error;
-  const synth::CliOptions& o = *p.options;
-  ASSERT_EQ(o.files.size(), 2u);
-  // --load and --exec apply to the files after them only.
-  EXPECT_EQ(o.files[0].file.name, "A");
-  EXPECT_EQ(o.files[0].path, "in/a.bin");
-  EXPECT_EQ(o.files[0].file.load_address, 0x2000u);
-  EXPECT_EQ(o.files[0].file.exec_address, 0x8023u);
-  EXPECT_EQ(o.files[0].extra_flags, 0);
-  EXPECT_EQ(o.files[1].file.name, "B");
-  EXPECT_TRUE(o.files[1].path.empty());
-  EXPECT_EQ(std::string(o.files[1].file.data.begin(), o.files[1].file.data.end()), "HI THERE");
-  EXPECT_EQ(o.files[1].file.load_address, 0x2000u);
-  EXPECT_EQ(o.files[1].file.exec_address, 4096u);
-  EXPECT_EQ(o.files[1].extra_flags, 0x40);
-
-  const synth::SignalOptions& s = o.signal;
-  EXPECT_EQ(s.sample_rate, 22050);
-  EXPECT_EQ(s.shape, synth::Shape::Square);
-  EXPECT_TRUE(s.invert);
-  EXPECT_DOUBLE_EQ(s.noise, 0.01);
-  EXPECT_EQ(s.seed, 42u);
-  EXPECT_DOUBLE_EQ(s.speed, 1.05);
-  EXPECT_DOUBLE_EQ(s.dc_offset, -0.1);
-  EXPECT_DOUBLE_EQ(s.amplitude, 0.5);
-  EXPECT_EQ(s.first_carrier_cycles, 100);
-  EXPECT_EQ(s.carrier_cycles, 50);
-  EXPECT_EQ(s.tail_carrier_cycles, 70);
-  EXPECT_DOUBLE_EQ(s.gap_seconds, 0.2);
-  EXPECT_DOUBLE_EQ(s.lead_silence_seconds, 0.3);
-  EXPECT_DOUBLE_EQ(s.trail_silence_seconds, 0.4);
-  EXPECT_EQ(s.cut_block, 1);
-  EXPECT_EQ(s.cut_bytes, 3u);
-
-  ASSERT_EQ(o.faults.size(), 3u);
-  EXPECT_EQ(o.faults[0].kind, synth::Fault::Kind::Corrupt);
-  EXPECT_EQ(o.faults[0].first, 1u);
-  EXPECT_EQ(o.faults[0].second, 5u);
-  EXPECT_EQ(o.faults[1].kind, synth::Fault::Kind::Drop);
-  EXPECT_EQ(o.faults[1].first, 0u);
-  EXPECT_EQ(o.faults[2].kind, synth::Fault::Kind::Repeat);
-  EXPECT_EQ(o.faults[2].second, 2u);
-
-  EXPECT_EQ(o.output, "out.WAV");
-  EXPECT_EQ(o.format, synth::OutputFormat::Wav);
-  EXPECT_EQ(o.wav.bits, 8);
-  EXPECT_EQ(o.wav.channels, 2);
-  EXPECT_EQ(o.wav.right, synth::RightChannel::Other);
-  EXPECT_TRUE(o.wav.chunk_before_fmt);
-  EXPECT_TRUE(o.wav.text_after_data);
-  EXPECT_FALSE(o.wav.fmt_after_data);
-  EXPECT_TRUE(o.list);
-}
-
-TEST(CliParse, FormatComesFromTheExtensionUnlessGiven) {
-  struct Case {
-    std::vector<std::string> args;
-    synth::OutputFormat format;
-  };
-  const Case cases[] = {
-      {{"-o", "t.wav"}, synth::OutputFormat::Wav},                     // by extension
-      {{"-o", "T.WaV"}, synth::OutputFormat::Wav},                     // any case
-      {{"-o", "t.raw"}, synth::OutputFormat::Raw},                     // anything else is raw
-      {{"-o", "wav"}, synth::OutputFormat::Raw},                       // no extension
-      {{"--format", "wav", "-o", "t.raw"}, synth::OutputFormat::Wav},  // said outright
-      {{"--format", "raw", "-o", "t.wav"}, synth::OutputFormat::Raw},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.push_back("A:text=x");
-    const synth::ParseResult p = parse(args);
+TEST(CliParse, TakesEveryOption)
+{
+    const synth::ParseResult p = parse({"--load",
+                                        "0x2000",
+                                        "A=in/a.bin",
+                                        "--exec",
+                                        "4096",
+                                        "--extra-flags",
+                                        "0x40",
+                                        "B:text=HI THERE",
+                                        "--rate",
+                                        "22050",
+                                        "--square",
+                                        "--invert",
+                                        "--noise",
+                                        "0.01",
+                                        "--seed",
+                                        "42",
+                                        "--speed",
+                                        "1.05",
+                                        "--dc",
+                                        "-0.1",
+                                        "--amplitude",
+                                        "0.5",
+                                        "--lead-carrier",
+                                        "100",
+                                        "--carrier",
+                                        "50",
+                                        "--tail-carrier",
+                                        "70",
+                                        "--gap",
+                                        "0.2",
+                                        "--lead-silence",
+                                        "0.3",
+                                        "--trail-silence",
+                                        "0.4",
+                                        "--corrupt",
+                                        "1:5",
+                                        "--drop",
+                                        "0",
+                                        "--repeat",
+                                        "0:2",
+                                        "--cut",
+                                        "1:3",
+                                        "-o",
+                                        "out.WAV",
+                                        "--bits",
+                                        "8",
+                                        "--channels",
+                                        "2",
+                                        "--right",
+                                        "other",
+                                        "--junk-before-fmt",
+                                        "--text-after-data",
+                                        "--list"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
-    EXPECT_EQ(p.options->format, c.format) << c.args.back();
-  }
+    const synth::CliOptions& o = *p.options;
+    ASSERT_EQ(o.files.size(), 2u);
+    // --load and --exec apply to the files after them only.
+    EXPECT_EQ(o.files[0].file.name, "A");
+    EXPECT_EQ(o.files[0].path, "in/a.bin");
+    EXPECT_EQ(o.files[0].file.load_address, 0x2000u);
+    EXPECT_EQ(o.files[0].file.exec_address, 0x8023u);
+    EXPECT_EQ(o.files[0].extra_flags, 0);
+    EXPECT_EQ(o.files[1].file.name, "B");
+    EXPECT_TRUE(o.files[1].path.empty());
+    EXPECT_EQ(std::string(o.files[1].file.data.begin(), o.files[1].file.data.end()), "HI THERE");
+    EXPECT_EQ(o.files[1].file.load_address, 0x2000u);
+    EXPECT_EQ(o.files[1].file.exec_address, 4096u);
+    EXPECT_EQ(o.files[1].extra_flags, 0x40);
+
+    const synth::SignalOptions& s = o.signal;
+    EXPECT_EQ(s.sample_rate, 22050);
+    EXPECT_EQ(s.shape, synth::Shape::Square);
+    EXPECT_TRUE(s.invert);
+    EXPECT_DOUBLE_EQ(s.noise, 0.01);
+    EXPECT_EQ(s.seed, 42u);
+    EXPECT_DOUBLE_EQ(s.speed, 1.05);
+    EXPECT_DOUBLE_EQ(s.dc_offset, -0.1);
+    EXPECT_DOUBLE_EQ(s.amplitude, 0.5);
+    EXPECT_EQ(s.first_carrier_cycles, 100);
+    EXPECT_EQ(s.carrier_cycles, 50);
+    EXPECT_EQ(s.tail_carrier_cycles, 70);
+    EXPECT_DOUBLE_EQ(s.gap_seconds, 0.2);
+    EXPECT_DOUBLE_EQ(s.lead_silence_seconds, 0.3);
+    EXPECT_DOUBLE_EQ(s.trail_silence_seconds, 0.4);
+    EXPECT_EQ(s.cut_block, 1);
+    EXPECT_EQ(s.cut_bytes, 3u);
+
+    ASSERT_EQ(o.faults.size(), 3u);
+    EXPECT_EQ(o.faults[0].kind, synth::Fault::Kind::Corrupt);
+    EXPECT_EQ(o.faults[0].first, 1u);
+    EXPECT_EQ(o.faults[0].second, 5u);
+    EXPECT_EQ(o.faults[1].kind, synth::Fault::Kind::Drop);
+    EXPECT_EQ(o.faults[1].first, 0u);
+    EXPECT_EQ(o.faults[2].kind, synth::Fault::Kind::Repeat);
+    EXPECT_EQ(o.faults[2].second, 2u);
+
+    EXPECT_EQ(o.output, "out.WAV");
+    EXPECT_EQ(o.format, synth::OutputFormat::Wav);
+    EXPECT_EQ(o.wav.bits, 8);
+    EXPECT_EQ(o.wav.channels, 2);
+    EXPECT_EQ(o.wav.right, synth::RightChannel::Other);
+    EXPECT_TRUE(o.wav.chunk_before_fmt);
+    EXPECT_TRUE(o.wav.text_after_data);
+    EXPECT_FALSE(o.wav.fmt_after_data);
+    EXPECT_TRUE(o.list);
 }
 
-TEST(CliParse, RefusesBadCommandLines) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string error;  // part of the message
-  };
-  const Case cases[] = {
-      {{}, "no tape files"},                                   // nothing at all
-      {{"A:text=x"}, "-o OUT"},                                // nowhere to write
-      {{"-o"}, "-o needs a value"},                            // option at the end
-      {{"-o", "t.raw", "justaname"}, "NAME=PATH"},             // FILE without '='
-      {{"-o", "t.raw", "=x.bin"}, "empty tape file name"},     // no name
-      {{"-o", "t.raw", "A="}, "empty path"},                   // no path
-      {{"-o", "t.raw", "--frobnicate", "A:text=x"}, "unknown option --frobnicate"},
-      {{"-o", "t.raw", "--rate", "0", "A:text=x"}, "--rate"},  // not positive
-      {{"-o", "t.raw", "--rate", "44k", "A:text=x"}, "--rate"},      // not a number
-      {{"-o", "t.wav", "--bits", "12", "A:text=x"}, "--bits"},        // 8 or 16
-      {{"-o", "t.wav", "--channels", "3", "A:text=x"}, "--channels"},
-      {{"-o", "t.wav", "--right", "both", "A:text=x"}, "--right"},
-      {{"-o", "t.mp3", "--format", "mp3", "A:text=x"}, "--format"},
-      {{"-o", "t.raw", "--amplitude", "1.5", "A:text=x"}, "--amplitude"},
-      {{"-o", "t.raw", "--dc", "-2", "A:text=x"}, "--dc"},
-      {{"-o", "t.raw", "--speed", "0", "A:text=x"}, "--speed"},
-      {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},  // over 32 bits
-      {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},       // no ':'
-      {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},       // empty range
-      {{"-o", "t.raw", "--cut", "a:1", "A:text=x"}, "--cut"},
-      {{"-o", "t.raw", "--bits", "8", "A:text=x"}, "--bits needs WAV"},     // WAV only
-      {{"-o", "t.raw", "--streamed", "A:text=x"}, "--streamed needs WAV"},
-      {{"-o", "t.wav", "--signed", "A:text=x"}, "--signed needs raw"},      // raw only
-      {{"-o", "t.wav", "--streamed", "--fmt-after-data", "A:text=x"}, "--streamed cannot"},
-  };
-  for (const Case& c : cases) {
-    std::string line;
-    for (const std::string& a : c.args) line += a + " ";
-    SCOPED_TRACE(line);
-    const synth::ParseResult p = parse(c.args);
-    EXPECT_FALSE(p.options.has_value());
-    EXPECT_FALSE(p.help);
-    EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
-  }
+TEST(CliParse, FormatComesFromTheExtensionUnlessGiven)
+{
+    struct Case {
+        std::vector<std::string> args;
+        synth::OutputFormat format;
+    };
+    const Case cases[] = {
+        {{"-o", "t.wav"}, synth::OutputFormat::Wav},                     // by extension
+        {{"-o", "T.WaV"}, synth::OutputFormat::Wav},                     // any case
+        {{"-o", "t.raw"}, synth::OutputFormat::Raw},                     // anything else is raw
+        {{"-o", "wav"}, synth::OutputFormat::Raw},                       // no extension
+        {{"--format", "wav", "-o", "t.raw"}, synth::OutputFormat::Wav},  // said outright
+        {{"--format", "raw", "-o", "t.wav"}, synth::OutputFormat::Raw},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("A:text=x");
+        const synth::ParseResult p = parse(args);
+        ASSERT_TRUE(p.options.has_value()) << p.error;
+        EXPECT_EQ(p.options->format, c.format) << c.args.back();
+    }
 }
 
-TEST(CliParse, HelpAndDoubleDash) {
-  EXPECT_TRUE(parse({"-o", "x", "--help"}).help);
-  EXPECT_TRUE(parse({"-h"}).help);
-  // After "--" an argument that looks like an option is a FILE.
-  const synth::ParseResult p = parse({"--list", "--", "-odd:text=x"});
-  ASSERT_TRUE(p.options.has_value()) << p.error;
-  EXPECT_EQ(p.options->files.at(0).file.name, "-odd");
+TEST(CliParse, RefusesBadCommandLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // part of the message
+    };
+    const Case cases[] = {
+        {{}, "no tape files"},                                // nothing at all
+        {{"A:text=x"}, "-o OUT"},                             // nowhere to write
+        {{"-o"}, "-o needs a value"},                         // option at the end
+        {{"-o", "t.raw", "justaname"}, "NAME=PATH"},          // FILE without '='
+        {{"-o", "t.raw", "=x.bin"}, "empty tape file name"},  // no name
+        {{"-o", "t.raw", "A="}, "empty path"},                // no path
+        {{"-o", "t.raw", "--frobnicate", "A:text=x"}, "unknown option --frobnicate"},
+        {{"-o", "t.raw", "--rate", "0", "A:text=x"}, "--rate"},    // not positive
+        {{"-o", "t.raw", "--rate", "44k", "A:text=x"}, "--rate"},  // not a number
+        {{"-o", "t.wav", "--bits", "12", "A:text=x"}, "--bits"},   // 8 or 16
+        {{"-o", "t.wav", "--channels", "3", "A:text=x"}, "--channels"},
+        {{"-o", "t.wav", "--right", "both", "A:text=x"}, "--right"},
+        {{"-o", "t.mp3", "--format", "mp3", "A:text=x"}, "--format"},
+        {{"-o", "t.raw", "--amplitude", "1.5", "A:text=x"}, "--amplitude"},
+        {{"-o", "t.raw", "--dc", "-2", "A:text=x"}, "--dc"},
+        {{"-o", "t.raw", "--speed", "0", "A:text=x"}, "--speed"},
+        {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},  // over 32 bits
+        {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},      // no ':'
+        {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},      // empty range
+        {{"-o", "t.raw", "--cut", "a:1", "A:text=x"}, "--cut"},
+        {{"-o", "t.raw", "--bits", "8", "A:text=x"}, "--bits needs WAV"},  // WAV only
+        {{"-o", "t.raw", "--streamed", "A:text=x"}, "--streamed needs WAV"},
+        {{"-o", "t.wav", "--signed", "A:text=x"}, "--signed needs raw"},  // raw only
+        {{"-o", "t.wav", "--streamed", "--fmt-after-data", "A:text=x"}, "--streamed cannot"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const synth::ParseResult p = parse(c.args);
+        EXPECT_FALSE(p.options.has_value());
+        EXPECT_FALSE(p.help);
+        EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+    }
+}
+
+TEST(CliParse, HelpAndDoubleDash)
+{
+    EXPECT_TRUE(parse({"-o", "x", "--help"}).help);
+    EXPECT_TRUE(parse({"-h"}).help);
+    // After "--" an argument that looks like an option is a FILE.
+    const synth::ParseResult p = parse({"--list", "--", "-odd:text=x"});
+    ASSERT_TRUE(p.options.has_value()) << p.error;
+    EXPECT_EQ(p.options->files.at(0).file.name, "-odd");
 }
 
 // Recordings written by the program decode to the blocks of the files given.
-TEST_F(CliFiles, WritesRecordingsThatDecodeToTheFiles) {
-  std::vector<uint8_t> data(300);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i ^ 0x5A);
-  const std::string input = file_with("prog.bin", data);
-  std::vector<synth::Block> expected = synth::layout_file({"PROG", 0x1900, 0x8023, data});
-  std::vector<synth::Block> second = synth::layout_file({"NOTE", 0x3000, 0x8023, {'h', 'i'}});
-  expected.insert(expected.end(), second.begin(), second.end());
+TEST_F(CliFiles, WritesRecordingsThatDecodeToTheFiles)
+{
+    std::vector<uint8_t> data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i ^ 0x5A);
+    const std::string input = file_with("prog.bin", data);
+    std::vector<synth::Block> expected = synth::layout_file({"PROG", 0x1900, 0x8023, data});
+    std::vector<synth::Block> second = synth::layout_file({"NOTE", 0x3000, 0x8023, {'h', 'i'}});
+    expected.insert(expected.end(), second.begin(), second.end());
 
-  struct Case {
-    std::vector<std::string> args;
-    const char* file;
-    int kind;  // 0: WAV, 1: unsigned raw, 2: signed raw
-  };
-  const Case cases[] = {
-      {{}, "plain.wav", 0},                                            // defaults
-      {{"--bits", "8", "--channels", "2", "--right", "other", "--streamed"}, "odd.wav", 0},
-      {{"--square", "--invert", "--speed", "0.95"}, "raw.bin", 1},     // raw unsigned
-      {{"--signed", "--dc", "0.2"}, "signed.raw", 2},                  // raw signed
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::vector<std::string> args = c.args;
-    const std::string out = (dir_ / c.file).string();
-    args.insert(args.end(), {"--rate", "22050", "--lead-carrier", "200", "--carrier", "50", "-o", out,
-                             "PROG=" + input, "--load", "0x3000", "NOTE:text=hi"});
-    ASSERT_EQ(run(args), 0) << err_.str();
-    const std::vector<uint8_t> bytes = read_all(out);
-    std::vector<float> samples;
-    if (c.kind == 0) {
-      samples = synth_test::wav_channel(bytes, 0);
-    } else {
-      for (uint8_t b : bytes) {
-        const int v = c.kind == 1 ? b - 128 : static_cast<int8_t>(b);
-        samples.push_back(static_cast<float>(v / 127.0));
-      }
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+        int kind;  // 0: WAV, 1: unsigned raw, 2: signed raw
+    };
+    const Case cases[] = {
+        {{}, "plain.wav", 0},  // defaults
+        {{"--bits", "8", "--channels", "2", "--right", "other", "--streamed"}, "odd.wav", 0},
+        {{"--square", "--invert", "--speed", "0.95"}, "raw.bin", 1},  // raw unsigned
+        {{"--signed", "--dc", "0.2"}, "signed.raw", 2},               // raw signed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = c.args;
+        const std::string out = (dir_ / c.file).string();
+        args.insert(args.end(), {"--rate", "22050", "--lead-carrier", "200", "--carrier", "50", "-o", out,
+                                 "PROG=" + input, "--load", "0x3000", "NOTE:text=hi"});
+        ASSERT_EQ(run(args), 0) << err_.str();
+        const std::vector<uint8_t> bytes = read_all(out);
+        std::vector<float> samples;
+        if (c.kind == 0) {
+            samples = synth_test::wav_channel(bytes, 0);
+        } else {
+            for (uint8_t b : bytes) {
+                const int v = c.kind == 1 ? b - 128 : static_cast<int8_t>(b);
+                samples.push_back(static_cast<float>(v / 127.0));
+            }
+        }
+        const std::vector<synth_test::Segment> segments = synth_test::decode_tape(samples, 22050);
+        ASSERT_EQ(segments.size(), expected.size());
+        for (size_t i = 0; i < segments.size(); ++i)
+            EXPECT_EQ(segments[i].bytes, expected[i].bytes) << i;
     }
-    const std::vector<synth_test::Segment> segments = synth_test::decode_tape(samples, 22050);
-    ASSERT_EQ(segments.size(), expected.size());
-    for (size_t i = 0; i < segments.size(); ++i) EXPECT_EQ(segments[i].bytes, expected[i].bytes) << i;
-  }
 }
 
-TEST_F(CliFiles, ListShowsTheBlocksAfterFaults) {
-  ASSERT_EQ(run({"--list", "--repeat", "1:2", "--drop", "0", "BIG=" + file_with("big", std::vector<uint8_t>(300)),
-                 "S:text=tiny"}),
-            0)
-      << err_.str();
-  EXPECT_EQ(out_.str(),
-            "0 BIG 1 last 44\n"
-            "1 S 0 last 4\n"
-            "2 BIG 1 last 44\n");
+TEST_F(CliFiles, ListShowsTheBlocksAfterFaults)
+{
+    ASSERT_EQ(run({"--list", "--repeat", "1:2", "--drop", "0", "BIG=" + file_with("big", std::vector<uint8_t>(300)),
+                   "S:text=tiny"}),
+              0)
+        << err_.str();
+    EXPECT_EQ(out_.str(),
+              "0 BIG 1 last 44\n"
+              "1 S 0 last 4\n"
+              "2 BIG 1 last 44\n");
 }
 
-TEST_F(CliFiles, ReportsFailuresWithTheirExitStatus) {
-  const std::string missing = (dir_ / "missing.bin").string();
-  const std::string unwritable = (dir_ / "no such dir" / "out.wav").string();
-  const std::string out = (dir_ / "out.raw").string();
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string message;
-  };
-  const Case cases[] = {
-      {{"-o", out, "A=" + missing}, 1, "cannot read"},              // input absent
-      {{"-o", unwritable, "A:text=x"}, 1, "cannot write"},          // output nowhere
-      {{"-o", out, "--drop", "1", "A:text=x"}, 2, "drop"},          // only block 0 exists
-      {{"-o", out, "--corrupt", "0:99", "A:text=x"}, 2, "corrupt"}, // past the block's end
-      {{"-o", out, "--repeat", "0:2", "A:text=x"}, 2, "repeat"},    // past the last block
-      {{"-o", out, "--cut", "1:0", "A:text=x"}, 2, "cut"},          // no block 1
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_EQ(run(c.args), c.status);
-    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
-  }
-  EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written after a failure";
+TEST_F(CliFiles, ReportsFailuresWithTheirExitStatus)
+{
+    const std::string missing = (dir_ / "missing.bin").string();
+    const std::string unwritable = (dir_ / "no such dir" / "out.wav").string();
+    const std::string out = (dir_ / "out.raw").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-o", out, "A=" + missing}, 1, "cannot read"},               // input absent
+        {{"-o", unwritable, "A:text=x"}, 1, "cannot write"},           // output nowhere
+        {{"-o", out, "--drop", "1", "A:text=x"}, 2, "drop"},           // only block 0 exists
+        {{"-o", out, "--corrupt", "0:99", "A:text=x"}, 2, "corrupt"},  // past the block's end
+        {{"-o", out, "--repeat", "0:2", "A:text=x"}, 2, "repeat"},     // past the last block
+        {{"-o", out, "--cut", "1:0", "A:text=x"}, 2, "cut"},           // no block 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.args), c.status);
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written after a failure";
 }
 
 }  // namespace

@@ -12,16 +12,16 @@
 namespace synth_test {
 
 struct Chunk {
-  std::string id;
-  uint32_t size = 0;  // as written; 0xFFFFFFFF for a streamed data chunk
-  size_t body = 0;    // offset of the chunk body in the file
-  size_t length = 0;  // body bytes present
+    std::string id;
+    uint32_t size = 0;  // as written; 0xFFFFFFFF for a streamed data chunk
+    size_t body = 0;    // offset of the chunk body in the file
+    size_t length = 0;  // body bytes present
 };
 
 struct Riff {
-  uint32_t size = 0;  // the RIFF size field
-  std::string form;
-  std::vector<Chunk> chunks;
+    uint32_t size = 0;  // the RIFF size field
+    std::string form;
+    std::vector<Chunk> chunks;
 };
 
 // Little-endian fields.

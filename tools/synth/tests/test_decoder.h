@@ -13,9 +13,9 @@ namespace synth_test {
 
 // A run of frames that follow each other with no carrier between them.
 struct Segment {
-  std::vector<uint8_t> bytes;
-  int carrier_before = 0;  // whole 2400 Hz cycles read just before the first start bit
-  int carrier_after = 0;   // whole 2400 Hz cycles read just after the last stop bit
+    std::vector<uint8_t> bytes;
+    int carrier_before = 0;  // whole 2400 Hz cycles read just before the first start bit
+    int carrier_after = 0;   // whole 2400 Hz cycles read just after the last stop bit
 };
 
 // Decodes samples recorded at rate (Hz) into segments, in order; a segment starts only
