@@ -74,6 +74,21 @@ protected:
         use_config(test_device_config(d));
     }
 
+    // A device that plays a buffer and a half as fast as it is read, then
+    // fails as after_end says: a and b queued, a full.
+    void play_one_and_a_half_buffers(TestDevice::AfterEnd after_end)
+    {
+        TestDevice d;
+        d.realtime = false;
+        d.after_end = after_end;
+        use_device(random_bytes(kLength * 3 / 2, 6), d);
+        ASSERT_TRUE(device.open(44100));
+        device.start();
+        device.add_buffer(&a.header);
+        device.add_buffer(&b.header);
+        ASSERT_TRUE(wait_done(a));
+    }
+
     TempDir dir;
     const CaptureDevice& device = capture_platform();
 };
@@ -180,15 +195,7 @@ TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
 
 TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
 {
-    TestDevice d;
-    d.realtime = false;
-    d.after_end = TestDevice::AfterEnd::Stall;
-    use_device(random_bytes(kLength * 3 / 2, 6), d);
-    ASSERT_TRUE(device.open(44100));
-    device.start();
-    device.add_buffer(&a.header);
-    device.add_buffer(&b.header);
-    ASSERT_TRUE(wait_done(a));
+    ASSERT_NO_FATAL_FAILURE(play_one_and_a_half_buffers(TestDevice::AfterEnd::Stall));
     // Half of the second buffer exists; the rest never comes.
     EXPECT_FALSE(wait_done(b, 300ms));
     device.add_buffer(&c.header);
@@ -207,15 +214,7 @@ TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
 
 TEST_F(AlsaBackendTest, ADeviceThatDisappearsSaysWhy)
 {
-    TestDevice d;
-    d.realtime = false;
-    d.after_end = TestDevice::AfterEnd::Disconnect;
-    use_device(random_bytes(kLength * 3 / 2, 7), d);
-    ASSERT_TRUE(device.open(44100));
-    device.start();
-    device.add_buffer(&a.header);
-    device.add_buffer(&b.header);
-    ASSERT_TRUE(wait_done(a));
+    ASSERT_NO_FATAL_FAILURE(play_one_and_a_half_buffers(TestDevice::AfterEnd::Disconnect));
     ASSERT_TRUE(wait_until([&] { return device.last_error() != nullptr; }, 5s, 1ms));
     EXPECT_STREQ(device.last_error(), "sound card capture failed: No such device");
     EXPECT_FALSE(b.done());
