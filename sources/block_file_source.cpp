@@ -38,7 +38,10 @@ void BlockFileSource::start()
 
 void BlockFileSource::refill()
 {
-    if (eof_seen) {
+    // After a stop request no more is read: from a pipe that has nothing more
+    // to give, the read would wait for ever, and the stop with it.
+    if (eof_seen || stop_requested()) {
+        eof_seen = true;
         read_pos = -1;
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "driver/module_reset.h"
 #include "sources/raw_file_source.h"
+#include "sources/stop_signal.h"
 #include "sources/voc_file_source.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
@@ -85,6 +86,22 @@ TEST(RawSource, ConvertsUnsignedAndPassesSigned)
         EXPECT_EQ(read_all(source, 4), c.expected) << "signed " << c.is_signed;
         source.close();
     }
+}
+
+// After a stop request nothing more is read, so a pipe that has nothing more
+// to give cannot hold the stop up: not even the block that opening reads.
+TEST(RawSource, AfterAStopNothingMoreIsRead)
+{
+    reset_all_modules();
+    TempDir dir;
+    RawFileSource source;
+    request_stop();
+    ASSERT_TRUE(source.open(dir.write("t.raw", std::vector<uint8_t>(100, 0x80)).c_str()));
+    EXPECT_EQ(std::ftell(source.file), 0);
+    EXPECT_TRUE(source.at_end());
+    EXPECT_EQ(source.next_sample(), -1);
+    source.close();
+    stop_signal_reset();
 }
 
 TEST(RawSource, RateIsWhatWasSet)
