@@ -17,6 +17,8 @@ bool BlockFileSource::open_file(const char* name, const char* failure_message)
             error_message = failure_message;
         return false;
     }
+    // The samples are read past stdio (read_input), which a stdio buffer would confuse.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return true;
 }
 

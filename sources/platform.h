@@ -12,6 +12,11 @@ void install_stop_handlers();
 // Standard output and error write their bytes unchanged (no CR LF on any platform).
 void use_binary_standard_streams();
 
+// Reads up to size bytes from an input opened without a stdio buffer; fewer
+// only at its end, on a read error, or once a stop is requested. A pipe that
+// has nothing to give never holds a stop up for long.
+size_t read_input(FILE* file, void* buffer, size_t size);
+
 // 64-bit file positions on every platform: recordings pass 2 GiB.
 // The current position, or -1.
 int64_t file_tell(FILE* file);

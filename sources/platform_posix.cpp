@@ -1,7 +1,11 @@
 #include "sources/platform.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "sources/stop_signal.h"
 
@@ -24,6 +28,29 @@ void install_stop_handlers()
 }
 
 void use_binary_standard_streams() {}
+
+size_t read_input(FILE* file, void* buffer, size_t size)
+{
+    // A stop that comes just before a read that would wait is seen within this time.
+    constexpr int kStopLookMs = 100;
+    const int fd = fileno(file);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < size && !stop_requested()) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, kStopLookMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        const ssize_t n = read(fd, bytes + got, size - got);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+        if (n > 0)
+            got += static_cast<size_t>(n);
+    }
+    return got;
+}
 
 int64_t file_tell(FILE* file)
 {

@@ -28,6 +28,22 @@ void use_binary_standard_streams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+size_t read_input(FILE* file, void* buffer, size_t size)
+{
+    // A console control handler cannot wake a read that waits: a stop is seen between reads.
+    const int fd = _fileno(file);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < size && !stop_requested()) {
+        const size_t part = size - got < (1u << 30) ? size - got : (1u << 30);
+        const int n = _read(fd, bytes + got, static_cast<unsigned>(part));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
 int64_t file_tell(FILE* file)
 {
     return _ftelli64(file);

@@ -1,5 +1,7 @@
 #include "sources/raw_file_source.h"
 
+#include "sources/platform.h"
+
 bool RawFileSource::open(const char* name)
 {
     if (!open_file(name, "could not open named file\n") || !allocate_samples())
@@ -10,7 +12,7 @@ bool RawFileSource::open(const char* name)
 
 int32_t RawFileSource::read_samples()
 {
-    const auto count = static_cast<int32_t>(std::fread(samples, 1, kBlockSamples, file));
+    const auto count = static_cast<int32_t>(read_input(file, samples, kBlockSamples));
     if (!is_signed)
         unsigned_to_signed(samples, count);
     return count;

@@ -147,7 +147,7 @@ bool WavFileSource::open(const char* name)
 
 int32_t WavFileSource::read_samples()
 {
-    const size_t bytes = std::fread(frame_buffer, 1, static_cast<size_t>(frame_stride) * kBlockSamples, file);
+    const size_t bytes = read_input(file, frame_buffer, static_cast<size_t>(frame_stride) * kBlockSamples);
     const auto frames = static_cast<int32_t>(bytes / frame_stride);  // a partial last frame is dropped
     const uint8_t* from = frame_buffer + byte_offset;
     for (int32_t i = 0; i < frames; ++i)
