@@ -1,5 +1,6 @@
 #include "sources/wav_file_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,17 @@ constexpr const char* kBadBits = "wav file neither 8 nor 16 bit";
 constexpr const char* kShortFormat = "wav file format chunk is incomplete";
 constexpr const char* kNoFormat = "wav file has no format chunk";
 constexpr const char* kNoData = "wav file has no data chunk";
+
+// The largest distance from the centre line among count samples every stride bytes.
+int peak_level(const uint8_t* bytes, int32_t stride, int32_t count, bool is_unsigned)
+{
+    int peak = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int sample = static_cast<int8_t>(bytes[static_cast<size_t>(i) * stride] ^ (is_unsigned ? 0x80 : 0));
+        peak = std::max(peak, sample < 0 ? -sample : sample);
+    }
+    return peak;
+}
 
 uint32_t little_endian(const uint8_t* p, int bytes)
 {
@@ -111,6 +123,8 @@ const char* WavFileSource::walk_chunks(int64_t& data_start)
     if (data_start < 0)
         return kNoData;
     is_unsigned = !format.sixteen_bit;
+    channels = format.stereo ? 2 : 1;
+    used_channel_peak = other_channel_peak = 0;
     frame_stride = (format.stereo ? 2 : 1) * (format.sixteen_bit ? 2 : 1);
     // Little-endian 16-bit samples: the high byte, which is the signed 8-bit value, comes second.
     byte_offset = format.sixteen_bit ? 1 : 0;
@@ -119,8 +133,7 @@ const char* WavFileSource::walk_chunks(int64_t& data_start)
 
 bool WavFileSource::open(const char* name)
 {
-    // A file that cannot be opened sets no message: the driver says "Undetermined error".
-    if (!open_file(name, nullptr))
+    if (!open_file(name))
         return false;
     int64_t data_start = -1;
     if (const char* refusal = walk_chunks(data_start)) {
@@ -154,6 +167,10 @@ int32_t WavFileSource::read_samples()
         samples[i] = from[static_cast<size_t>(i) * frame_stride];
     if (is_unsigned)
         unsigned_to_signed(samples, frames);
+    used_channel_peak = std::max(used_channel_peak, peak_level(samples, 1, frames, false));
+    if (channels == 2)
+        other_channel_peak =
+            std::max(other_channel_peak, peak_level(from + frame_stride / 2, frame_stride, frames, is_unsigned));
     return frames;
 }
 

@@ -16,7 +16,13 @@ public:
     uint8_t* frame_buffer = nullptr;
     bool is_unsigned = false;
     int32_t frame_stride = 0;  // bytes a frame
-    int32_t byte_offset = 0;   // the byte of a frame taken as the sample
+    int32_t channels = 0;
+    int32_t byte_offset = 0;  // the byte of a frame taken as the sample
+    // The largest 8-bit level seen so far on the channel read and on the
+    // other one of a stereo file: a silent channel read while the other
+    // carries the tape shows here.
+    int used_channel_peak = 0;
+    int other_channel_peak = 0;
 
 protected:
     int32_t read_samples() override;

@@ -97,7 +97,7 @@ TEST_P(WavConversion, SameImageAsTheRawFile)
     EXPECT_EQ(from_wav.exit_code, 0);
     EXPECT_EQ(from_raw.exit_code, 0);
     EXPECT_EQ(from_wav.out, from_raw.out);
-    EXPECT_EQ(from_wav.err, "");
+    EXPECT_EQ(from_wav.err, "Wrote " + dir.path("wav.uef") + ": 2 files in 3 blocks; every file came through whole.\n");
     EXPECT_EQ(decompressed(dir.path("wav.uef")), decompressed(dir.path("raw.uef")));
     EXPECT_EQ(image_blocks(dir.path("wav.uef")), bytes_of(blocks));
 }

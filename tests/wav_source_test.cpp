@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -218,13 +220,14 @@ TEST_P(WavRefusals, MessageAndNothingHeld)
 
 INSTANTIATE_TEST_SUITE_P(Table, WavRefusals, ::testing::ValuesIn(kRefusals), NamedByWhat());
 
-TEST(WavSource, MissingFileSetsNoMessage)
+TEST(WavSource, MissingFileSaysSo)
 {
     reset_all_modules();
     TempDir dir;
     WavFileSource source;
     EXPECT_FALSE(source.open(dir.path("none.wav").c_str()));
-    EXPECT_EQ(error_message, nullptr);
+    EXPECT_STREQ(error_message, "could not open named file");
+    EXPECT_EQ(error_number, ENOENT);
 }
 
 TEST(WavSource, RefusalsThroughTheProgram)
@@ -233,9 +236,10 @@ TEST(WavSource, RefusalsThroughTheProgram)
     for (const Refusal& r : kRefusals) {
         SCOPED_TRACE(r.what);
         const std::string image = dir.path("out.uef");
-        const ProgramRun run = run_cassora({"-i", dir.write("r.wav", r.file), "-o", image});
+        const std::string input = dir.write("r.wav", r.file);
+        const ProgramRun run = run_cassora({"-i", input, "-o", image});
         EXPECT_EQ(run.exit_code, 3);
-        EXPECT_EQ(run.err, std::string("ERROR : ") + r.message + "\n");
+        EXPECT_EQ(run.err, std::string("ERROR : ") + r.message + ": " + input + "\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(file_exists(image));
     }
