@@ -51,11 +51,12 @@ bool open_image()
 {
     if (run.target.partial.empty())
         return !uef_image.open(run.target.path.c_str(), "w", 5, 0);
-    const int fd = run.target.fd;
-    if (!uef_image.open_descriptor(fd, 5, 0))
-        return true;
-    run.target.fd = -1;  // gone with the failed stream
-    return false;
+    const bool failed = uef_image.open_descriptor(run.target.fd, 5, 0);
+    if (failed && uef_image.file) {
+        uef_image.close();  // the stream took the descriptor with it
+        run.target.fd = -1;
+    }
+    return !failed;
 }
 
 // Closes the image and puts it in place when it holds a block; the result's image part.

@@ -74,6 +74,10 @@ ImageTarget open_image_target(const char* name, const char* input)
 
 void discard_image_target(ImageTarget& target)
 {
+    // Windows removes no file that is open.
+    if (target.fd >= 0)
+        close_file(target.fd);
+    target.fd = -1;
     if (!target.partial.empty())
         std::remove(target.partial.c_str());
     target.partial.clear();

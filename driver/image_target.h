@@ -19,7 +19,7 @@ struct ImageTarget {
     std::string name;     // the image as the user named it
     std::string path;     // where it lands, links resolved
     std::string partial;  // where it is written until then; empty when written in place
-    int fd = -1;          // open for writing in place of partial, or -1
+    int fd = -1;          // partial, open for writing until the image takes it over; or -1
     TargetProblem problem = TargetProblem::kNone;
     std::string reason;  // the system's reason when it cannot be created or put in place
 };
@@ -27,7 +27,7 @@ struct ImageTarget {
 // Checks name against the input (null for live capture) and against what is
 // there already, and creates the file the image is written to.
 ImageTarget open_image_target(const char* name, const char* input);
-// Gives up the target: the partial file goes, whatever was at the image's name stays.
+// Gives up the target: the partial file is closed and goes, whatever was at the image's name stays.
 void discard_image_target(ImageTarget& target);
 // Puts the written image in place of whatever had its name; false, with the reason, when that fails.
 bool publish_image_target(ImageTarget& target);

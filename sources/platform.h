@@ -31,5 +31,7 @@ bool same_file(const char* a, const char* b);
 // Creates path for writing, failing when anything is there already; the
 // open descriptor, or -1 with errno set.
 int create_new_file(const char* path);
+// Closes a descriptor that create_new_file gave.
+void close_file(int fd);
 // Asks the system to put what it holds of fd on the disk; false on failure.
 bool sync_file(int fd);

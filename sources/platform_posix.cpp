@@ -81,6 +81,11 @@ int create_new_file(const char* path)
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+void close_file(int fd)
+{
+    close(fd);
+}
+
 bool sync_file(int fd)
 {
     return fsync(fd) == 0;

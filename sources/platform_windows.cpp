@@ -87,6 +87,11 @@ int create_new_file(const char* path)
     return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
+void close_file(int fd)
+{
+    _close(fd);
+}
+
 bool sync_file(int fd)
 {
     return _commit(fd) == 0;
