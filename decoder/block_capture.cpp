@@ -20,6 +20,12 @@ size_t captured_length()
     return static_cast<size_t>(capture.block_end - capture.block_buffer);
 }
 
+double captured_at_seconds()
+{
+    const int32_t rate = current_source->get_sample_rate();
+    return rate > 0 ? static_cast<double>(capture.started_at) / rate : 0.0;
+}
+
 namespace {
 // Moves the frame window on by count cycles and decodes the frame there.
 void slide(int32_t count)

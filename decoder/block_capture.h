@@ -21,6 +21,8 @@ extern BlockCapture capture;
 void block_capture_reset();
 // Bytes captured by the last read_block, sync byte included.
 size_t captured_length();
+// Where the last captured block began, in seconds from the start of the recording.
+double captured_at_seconds();
 // Captures the next block: waits for carrier, passes it, finds the sync byte
 // and stores frames until carrier, a frame error, the end or a full buffer.
 void read_block();

@@ -12,6 +12,7 @@
 #include "driver/input_kind.h"
 #include "driver/startup_objects.h"
 #include "sources/capture_device.h"
+#include "tape/chunk_writer.h"
 #include "tape/converter.h"
 
 RunSettings settings;
@@ -42,7 +43,7 @@ void set_defaults()
     raw_source.set_sample_rate(kDefaultRawRate);
     cycles.measure_cycle = measure_cycle_peak;
     converter.beep_text = "";
-    converter.leadin_style = kLeadinWithDummyByte;
+    chunk_writer.leadin_style = kLeadinWithDummyByte;
 }
 
 // As strtol with base 0 reads it, the whole text, 1 to kMaxRate; false
@@ -83,9 +84,9 @@ bool apply_option(char letter, const char* argument)
     switch (letter) {
     case 'e':
         if (first == 'b')
-            converter.leadin_style = kLeadinWithDummyByte;
+            chunk_writer.leadin_style = kLeadinWithDummyByte;
         else if (first == 'l')
-            converter.leadin_style = kLeadinLong;
+            chunk_writer.leadin_style = kLeadinLong;
         return true;
     case 'f': {
         int32_t rate = 0;

@@ -126,10 +126,10 @@ ConversionResult convert_recording(const char* input_name, const char* output_na
 
     run.sync_each_block = current_source == &soundcard_source;
     converter.out = progress;
-    converter.image = output_name ? &uef_image : nullptr;
+    chunk_writer.image = output_name ? &uef_image : nullptr;
     converter.after_block = output_name ? after_block : nullptr;
     convert_tape();
-    converter.image = nullptr;
+    chunk_writer.image = nullptr;
     converter.after_block = nullptr;
     current_source->close();
 

@@ -5,6 +5,7 @@
 #include "driver/command_line.h"
 #include "sources/sound_source.h"
 #include "sources/stop_signal.h"
+#include "tape/chunk_writer.h"
 #include "tape/converter.h"
 
 void reset_all_modules()
@@ -12,6 +13,7 @@ void reset_all_modules()
     decoder_reset();
     block_capture_reset();
     converter_reset();
+    chunk_writer_reset();
     stop_signal_reset();
     current_source = nullptr;
     error_message = nullptr;

@@ -42,6 +42,7 @@
 #include "fuzz/fuzz_support.h"
 #include "sources/memory_source.h"
 #include "tape/block_checks.h"
+#include "tape/chunk_writer.h"
 #include "tape/converter.h"
 #include "tape/image_content.h"
 #include "uef/uef_image.h"
@@ -314,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     frames.calibration_mode = calibration;
     if (calibration == kCalibrateSupplied)
         frames.bit_period = supplied;
-    converter.leadin_style = control & 0x20 ? kLeadinLong : kLeadinWithDummyByte;
+    chunk_writer.leadin_style = control & 0x20 ? kLeadinLong : kLeadinWithDummyByte;
     converter.beep_text = control & 0x40 ? "\a" : "";
     const bool with_image = !(control & 0x80);
 

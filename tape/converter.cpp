@@ -6,18 +6,11 @@
 #include "sources/sound_source.h"
 #include "tape/block_checks.h"
 #include "tape/tape_report.h"
-#include "uef/uef_file.h"
 
 ConverterState converter;
 
 namespace {
 constexpr char kNoFileName[] = "(new file)";
-
-void set_payload(uint16_t value)
-{
-    converter.chunk_payload[0] = static_cast<uint8_t>(value);
-    converter.chunk_payload[1] = static_cast<uint8_t>(value >> 8);
-}
 
 void reset_loop_state()
 {
@@ -26,36 +19,7 @@ void reset_loop_state()
     converter.expected_name = kNoFileName;
     converter.block_written = false;
     converter.last_block_number = -1;
-    set_payload(kNoCarrierWritten);
-}
-
-void write_chunk(uint16_t id, uint32_t length, const void* data)
-{
-    if (converter.image)
-        converter.image->write_chunk(id, length, data);
-}
-
-void write_carrier(uint16_t cycles)
-{
-    set_payload(cycles);
-    write_chunk(kChunkCarrier, sizeof converter.chunk_payload, converter.chunk_payload);
-}
-
-void write_gap()
-{
-    write_chunk(kChunkGap, sizeof converter.chunk_payload, converter.chunk_payload);
-}
-
-void write_leadin()
-{
-    if (converter.leadin_style == kLeadinLong) {
-        write_carrier(kLongLeadinCycles);
-        return;
-    }
-    // Any style but long gets the dummy byte, as the command line only ever sets 0 or 1.
-    write_carrier(kShortLeadinCycles);
-    write_chunk(kChunkData, 1, &kDummyByte);
-    write_carrier(kShortLeadinCycles);
+    begin_tape_chunks();
 }
 
 int32_t read_block_number(size_t name_end)
@@ -79,23 +43,18 @@ void handle_good_block(size_t name_length)
     bool starts_file = false;
     if (converter.expecting_new_file && number == 0) {
         starts_file = true;
-        if (converter.first_file_pending) {
-            converter.first_file_pending = false;
-        } else {
-            write_carrier(kTrailerCycles);
-            write_gap();
-        }
-        write_leadin();
+        write_file_start(converter.first_file_pending);
+        converter.first_file_pending = false;
         converter.expecting_new_file = false;
         converter.block_written = true;
     } else if (converter.expected_name == name && number == converter.last_block_number + 1) {
-        write_carrier(kInterBlockCycles);
+        write_block_tone();
         converter.block_written = true;
     }
 
     if (converter.block_written) {
         const bool last = capture.block_buffer[name_end + kBlockFlagAt] & kFlagLastBlock;
-        write_chunk(kChunkData, static_cast<uint32_t>(captured_length()), capture.block_buffer);
+        write_tape_block(capture.block_buffer, captured_length());
         report_block_written(name, number, last, starts_file);
         if (converter.after_block)
             converter.after_block();
@@ -123,8 +82,7 @@ void handle_bad_block(size_t name_length)
 {
     FILE* out = converter.out;
     const size_t length = captured_length();
-    const int32_t rate = current_source->get_sample_rate();
-    report_damaged_block(rate > 0 ? static_cast<double>(capture.started_at) / rate : 0.0);
+    report_damaged_block(captured_at_seconds());
     // Only what was captured is shown: the name once its zero byte came, the number once both its bytes did.
     if (name_length + 2 < length)
         std::fprintf(out, "%s ", printable_tape_name(reinterpret_cast<const char*>(capture.block_buffer + 1)).c_str());
@@ -140,11 +98,10 @@ void handle_bad_block(size_t name_length)
 
 void converter_reset()
 {
-    converter.leadin_style = kLeadinWithDummyByte;
     converter.beep_text = "";
     converter.out = stdout;
-    converter.image = nullptr;
     converter.after_block = nullptr;
+    converter.block_seen = nullptr;
     reset_loop_state();
     tape_report_reset();
 }
@@ -179,7 +136,10 @@ void convert_tape()
         if (captured_length() == 0 && source->at_end())
             break;
         const size_t name_length = tape_block_name_length(capture.block_buffer, captured_length());
-        if (!block_is_bad())
+        const bool bad = block_is_bad();
+        if (converter.block_seen)
+            converter.block_seen(bad);
+        if (!bad)
             handle_good_block(name_length);
         else
             handle_bad_block(name_length);
@@ -187,6 +147,5 @@ void convert_tape()
         // Someone watching a capture, even through a pipe, sees each block as it comes.
         std::fflush(converter.out);
     }
-    write_chunk(kChunkCarrier, sizeof converter.chunk_payload, converter.chunk_payload);
-    write_gap();
+    write_closing_chunks();
 }

@@ -10,6 +10,7 @@
 #include "driver/module_reset.h"
 #include "driver/startup_objects.h"
 #include "sources/capture_device.h"
+#include "tape/chunk_writer.h"
 #include "tape/converter.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
@@ -179,7 +180,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(frames.bit_period, e.bit_period);
     EXPECT_EQ(cycles.measure_cycle, e.sign_measurer ? &measure_cycle_sign : &measure_cycle_peak);
     EXPECT_STREQ(converter.beep_text, e.beep);
-    EXPECT_EQ(converter.leadin_style, e.leadin);
+    EXPECT_EQ(chunk_writer.leadin_style, e.leadin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
@@ -200,7 +201,7 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_FALSE(raw_source.is_signed);
     EXPECT_EQ(cycles.measure_cycle, &measure_cycle_peak);
     EXPECT_STREQ(converter.beep_text, "");
-    EXPECT_EQ(converter.leadin_style, kLeadinWithDummyByte);
+    EXPECT_EQ(chunk_writer.leadin_style, kLeadinWithDummyByte);
     EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
 }
 

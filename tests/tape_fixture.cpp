@@ -11,6 +11,7 @@
 #include "sources/memory_source.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
+#include "tape/chunk_writer.h"
 #include "tape/converter.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -31,7 +32,7 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
     cycles.measure_cycle = options.sign_measurer ? measure_cycle_sign : measure_cycle_peak;
     frames.calibration_mode = options.calibration_mode;
     frames.bit_period = options.bit_period;
-    converter.leadin_style = options.leadin_style;
+    chunk_writer.leadin_style = options.leadin_style;
     converter.beep_text = options.beep ? "\a" : "";
 
     TempDir dir;
