@@ -19,6 +19,17 @@ void decoder_reset()
     frames_reset();
 }
 
+void decoder_restart()
+{
+    const CycleMeasurer measurer = cycles.measure_cycle;
+    const int32_t mode = frames.calibration_mode;
+    const int32_t period = frames.bit_period;
+    decoder_reset();
+    cycles.measure_cycle = measurer;
+    frames.calibration_mode = mode;
+    frames.bit_period = period;
+}
+
 void calibrate()
 {
     switch (frames.calibration_mode) {

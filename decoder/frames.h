@@ -42,3 +42,6 @@ void decode_frame();
 void prime_decoder();
 // Resets the cycle history and the frame state together.
 void decoder_reset();
+// The same for another recording, keeping what the command line chose: the
+// cycle measurer, the calibration mode and a bit length it gave.
+void decoder_restart();

@@ -34,6 +34,7 @@ void mark_fault(const std::string& words, const char* why)
 void set_defaults()
 {
     settings.input_name = nullptr;
+    settings.input_names.clear();
     settings.output_name = nullptr;
     error_message = nullptr;
     error_number = 0;
@@ -96,7 +97,8 @@ bool apply_option(char letter, const char* argument)
         return true;
     }
     case 'i':
-        settings.input_name = argument;
+        settings.input_names.push_back(argument);
+        settings.input_name = settings.input_names.front();
         current_source = &raw_source;
         return true;
     case 'l':

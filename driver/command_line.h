@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The version text: the help's usage line and the image's origin chunk.
 constexpr char kVersionText[] = "Cassora 0.3a";
@@ -13,8 +14,9 @@ constexpr int kInvalidOption = 2;
 
 // Run settings that belong to the driver; the rest live with the modules that read them.
 struct RunSettings {
-    const char* input_name;   // the command-line word itself; null: capture from the sound card
-    const char* output_name;  // the command-line word itself
+    const char* input_name;                // the first recording named; null: capture from the sound card
+    std::vector<const char*> input_names;  // every recording named, in order: recordings of one tape
+    const char* output_name;               // the command-line word itself
 };
 extern RunSettings settings;
 

@@ -1,133 +1,51 @@
 #include "driver/conversion.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "decoder/frames.h"
-#include "driver/command_line.h"
-#include "driver/image_target.h"
+#include "driver/image_output.h"
 #include "driver/startup_objects.h"
-#include "sources/platform.h"
 #include "sources/stop_signal.h"
 #include "tape/converter.h"
 #include "tape/tape_report.h"
 
-namespace {
-struct Run {
-    ImageTarget target;
-    bool sync_each_block = false;
-};
-Run run;
-
-// Each block is pushed out to the file as it is written, so that a run
-// killed outright leaves every block so far readable; a capture, which
-// cannot be played again, puts it on the disk as well.
-void after_block()
-{
-    uef_image.flush();
-    if (run.sync_each_block && run.target.fd >= 0)
-        sync_file(run.target.fd);
-}
-
-ConversionResult problem_of(const ImageTarget& target)
-{
-    ConversionResult result;
-    switch (target.problem) {
-    case TargetProblem::kIsTheInput:
-        result.status = ConversionStatus::kImageIsInput;
-        break;
-    case TargetProblem::kNotAnImage:
-        result.status = ConversionStatus::kImageNotAnImage;
-        break;
-    default:
-        result.status = ConversionStatus::kImageNotCreated;
-        result.reason = target.reason;
-        break;
-    }
-    return result;
-}
-
-bool open_image()
-{
-    if (run.target.partial.empty())
-        return !uef_image.open(run.target.path.c_str(), "w", 5, 0);
-    const bool failed = uef_image.open_descriptor(run.target.fd, 5, 0);
-    if (failed && uef_image.file) {
-        uef_image.close();  // the stream took the descriptor with it
-        run.target.fd = -1;
-    }
-    return !failed;
-}
-
-// Closes the image and puts it in place when it holds a block; the result's image part.
-void finish_image(ConversionResult& result)
-{
-    const bool write_failed = uef_image.close();
-    const int write_errno = errno;
-    run.target.fd = -1;
-    if (write_failed) {
-        result.status = ConversionStatus::kImageWriteFailed;
-        result.reason = write_errno ? std::strerror(write_errno) : "";
-        // What was written may be all there is of a capture: keep it.
-        if (result.blocks_written > 0)
-            result.kept = run.target.partial;
-        else
-            discard_image_target(run.target);
-        return;
-    }
-    if (result.blocks_written == 0) {
-        discard_image_target(run.target);
-        return;
-    }
-    const std::string partial = run.target.partial;
-    if (!publish_image_target(run.target)) {
-        result.status = ConversionStatus::kImageNotReplaced;
-        result.reason = run.target.reason;
-        result.kept = partial;
-    }
-}
-}  // namespace
-
 ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress)
 {
-    run = Run{};
+    image_output_reset();
     errno = 0;
-    if (output_name)
-        run.target = open_image_target(output_name, input_name);
+    std::vector<const char*> inputs;
+    if (input_name)
+        inputs.push_back(input_name);
+    // An input that cannot be opened is reported before an image that may not be written.
+    const bool image_allowed = !output_name || prepare_image_output(output_name, inputs);
 
     if (!current_source->open(input_name)) {
-        discard_image_target(run.target);
+        discard_image_output();
         ConversionResult result;
         result.status = ConversionStatus::kSourceFailed;
-        result.message = error_message;
-        result.error_number = error_number;
+        result.unopened.push_back({input_name, error_message, error_number});
         return result;
     }
-    if (output_name && run.target.problem != TargetProblem::kNone) {
+    if (!image_allowed) {
         current_source->close();
-        return problem_of(run.target);
+        return image_target_refusal();
     }
 
     prime_decoder();
     calibrate();
 
     if (output_name) {
-        if (!open_image()) {
-            const int open_errno = errno;
+        ConversionResult refused;
+        if (!open_image_output(refused)) {
             current_source->close();
-            discard_image_target(run.target);
-            ConversionResult result;
-            result.status = ConversionStatus::kImageNotCreated;
-            result.reason = std::strerror(open_errno);
-            return result;
+            return refused;
         }
-        uef_image.write_chunk(kChunkOrigin, sizeof kVersionText, kVersionText);
     }
 
-    run.sync_each_block = current_source == &soundcard_source;
+    image_output.sync_each_block = current_source == &soundcard_source;
     converter.out = progress;
     chunk_writer.image = output_name ? &uef_image : nullptr;
-    converter.after_block = output_name ? after_block : nullptr;
+    converter.after_block = output_name ? image_block_written : nullptr;
     convert_tape();
     chunk_writer.image = nullptr;
     converter.after_block = nullptr;
@@ -142,6 +60,6 @@ ConversionResult convert_recording(const char* input_name, const char* output_na
         result.status = ConversionStatus::kInterrupted;
     }
     if (output_name)
-        finish_image(result);
+        finish_image_output(result);
     return result;
 }

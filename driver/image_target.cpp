@@ -30,14 +30,17 @@ ImageTarget cannot_create(ImageTarget target, const std::string& reason)
 }
 }  // namespace
 
-ImageTarget open_image_target(const char* name, const char* input)
+ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs)
 {
     ImageTarget target;
     target.name = name;
     target.path = name;
-    if (input && same_file(name, input)) {
-        target.problem = TargetProblem::kIsTheInput;
-        return target;
+    for (const char* input : inputs) {
+        if (same_file(name, input)) {
+            target.problem = TargetProblem::kIsTheInput;
+            target.same_input = input;
+            return target;
+        }
     }
     std::error_code ec;
     if (!*name)

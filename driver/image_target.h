@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // Where the image goes, so that no run loses a recording or an earlier
 // image: the image is written to a new file beside it (its name followed by
@@ -21,12 +22,13 @@ struct ImageTarget {
     std::string partial;  // where it is written until then; empty when written in place
     int fd = -1;          // partial, open for writing until the image takes it over; or -1
     TargetProblem problem = TargetProblem::kNone;
-    std::string reason;  // the system's reason when it cannot be created or put in place
+    std::string reason;                // the system's reason when it cannot be created or put in place
+    const char* same_input = nullptr;  // with kIsTheInput: the input the name leads to
 };
 
-// Checks name against the input (null for live capture) and against what is
+// Checks name against the inputs (none for live capture) and against what is
 // there already, and creates the file the image is written to.
-ImageTarget open_image_target(const char* name, const char* input);
+ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs);
 // Gives up the target: the partial file is closed and goes, whatever was at the image's name stays.
 void discard_image_target(ImageTarget& target);
 // Puts the written image in place of whatever had its name; false, with the reason, when that fails.

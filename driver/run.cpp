@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/command_line.h"
 #include "driver/conversion.h"
+#include "driver/merged_conversion.h"
 #include "driver/remedy.h"
 #include "sources/platform.h"
 #include "tape/tape_report.h"
@@ -23,22 +25,33 @@ std::string because(const std::string& reason)
     return reason.empty() ? "" : " (" + reason + ")";
 }
 
+// The recordings read, as "a.wav", "a.wav or b.wav", "a.wav, b.wav or c.raw".
 std::string input_words()
 {
-    return settings.input_name ? settings.input_name : "the sound card";
+    const std::vector<const char*>& names = settings.input_names;
+    if (names.empty())
+        return "the sound card";
+    std::string words = names[0];
+    for (size_t i = 1; i < names.size(); ++i)
+        words += (i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    return words;
 }
 
+// An error line for every input that could not be opened.
 int source_failed(const ConversionResult& result)
 {
-    std::string text = result.message ? result.message : "could not open the input";
-    // Spelled with its own line end in the first release; the name follows it now.
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    if (settings.input_name)
-        text += std::string(": ") + settings.input_name;
-    if (result.error_number)
-        text += because(std::strerror(result.error_number));
-    return report(text, kExitSourceFailed);
+    for (const UnopenedInput& input : result.unopened) {
+        std::string text = input.message ? input.message : "could not open the input";
+        // Spelled with its own line end in the first release; the name follows it now.
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (input.name)
+            text += std::string(": ") + input.name;
+        if (input.error_number)
+            text += because(std::strerror(input.error_number));
+        report(text, kExitSourceFailed);
+    }
+    return kExitSourceFailed;
 }
 
 int image_failed(const ConversionResult& result)
@@ -46,7 +59,7 @@ int image_failed(const ConversionResult& result)
     const std::string image = settings.output_name;
     switch (result.status) {
     case ConversionStatus::kImageIsInput:
-        return report("will not write the image " + image + " over the recording " + input_words() +
+        return report("will not write the image " + image + " over the recording " + result.same_input +
                           ": they are the same file",
                       kExitImageFailed);
     case ConversionStatus::kImageNotAnImage:
@@ -107,7 +120,9 @@ int run_program(int argc, char** argv)
         return status;
 
     install_stop_handlers();
-    const ConversionResult result = convert_recording(settings.input_name, settings.output_name, stdout);
+    const ConversionResult result = settings.input_names.size() > 1
+                                        ? convert_recordings(settings.input_names, settings.output_name, stdout, stderr)
+                                        : convert_recording(settings.input_name, settings.output_name, stdout);
     switch (result.status) {
     case ConversionStatus::kSourceFailed:
         return source_failed(result);

@@ -69,22 +69,27 @@ size_t tape_block_name_length(const uint8_t* block, size_t length)
     return captured < kBlockBufferSize ? std::max<size_t>(captured, 1) - 1 : kBlockBufferSize - 1;
 }
 
-bool tape_block_is_bad(const uint8_t* block, size_t length)
+bool tape_block_header_is_good(const uint8_t* block, size_t length)
 {
     if (length > kBlockBufferSize)
-        return true;
+        return false;
     const PaddedBlock b{block, length};
     const size_t name_end = 1 + tape_block_name_length(block, length);  // the zero byte after the name
     if (length < name_end + 1)
-        return true;
+        return false;
     // Fields the buffer cannot hold were never captured: such a block is bad.
     if (name_end + kDataAt > kBlockBufferSize)
-        return true;
-
+        return false;
     // The header CRC covers everything from the name up to the CRC itself.
-    if (b.crc_differs(b.crc(1, name_end + kHeaderCrcAt - 1), name_end + kHeaderCrcAt))
-        return true;
+    return !b.crc_differs(b.crc(1, name_end + kHeaderCrcAt - 1), name_end + kHeaderCrcAt);
+}
 
+bool tape_block_is_bad(const uint8_t* block, size_t length)
+{
+    if (!tape_block_header_is_good(block, length))
+        return true;
+    const PaddedBlock b{block, length};
+    const size_t name_end = 1 + tape_block_name_length(block, length);
     if (b.at(name_end + kBlockFlagAt) & kFlagNoData)
         return false;
 
@@ -92,6 +97,16 @@ bool tape_block_is_bad(const uint8_t* block, size_t length)
     if (name_end + kDataAt + data_length + 2 > kBlockBufferSize)
         return true;
     return b.crc_differs(b.crc(name_end + kDataAt, data_length), name_end + kDataAt + data_length);
+}
+
+size_t tape_block_content_length(const uint8_t* block, size_t length)
+{
+    const PaddedBlock b{block, length};
+    const size_t name_end = 1 + tape_block_name_length(block, length);
+    size_t content = name_end + kDataAt;
+    if (!(b.at(name_end + kBlockFlagAt) & kFlagNoData))
+        content += b.at(name_end + kDataLengthAt) + 256u * b.at(name_end + kDataLengthAt + 1) + 2;
+    return std::min(content, length);
 }
 
 bool block_is_bad()

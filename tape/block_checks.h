@@ -35,8 +35,15 @@ uint16_t tape_crc16(const uint8_t* bytes, size_t count);
 
 // Length of the file name of a block of length bytes, bounded by the capture buffer.
 size_t tape_block_name_length(const uint8_t* block, size_t length);
+// True when the block's name, number and the rest of its header can be
+// trusted: the name's zero byte was captured and the header CRC matches.
+bool tape_block_header_is_good(const uint8_t* block, size_t length);
 // True when the block is bad: name cut short, a CRC that does not match, or
 // fields that would lie outside the capture buffer.
 bool tape_block_is_bad(const uint8_t* block, size_t length);
+// Of a good block, the bytes that make it, through its data CRC (through the
+// header CRC when it has no data to check): what any good reading of it
+// shares, whatever a capture took in after it.
+size_t tape_block_content_length(const uint8_t* block, size_t length);
 // The same for the captured block; a frame error also makes it bad.
 bool block_is_bad();

@@ -106,12 +106,29 @@ void report_block_skipped(const std::string& name)
     tape_report.pending_damaged = 0;
 }
 
-void report_damaged_block(double seconds)
+void report_damaged_block(double seconds, const std::string& recording)
 {
     const int copy = loading();
-    tape_report.damaged.push_back({seconds, copy, ""});
+    tape_report.damaged.push_back({seconds, copy, "", recording});
     if (copy < 0)
         ++tape_report.pending_damaged;
+}
+
+void report_damaged_read_again()
+{
+    ++tape_report.damaged_read_again;
+}
+
+void report_sole_reading(const std::string& name, int32_t number, const std::string& recording, double seconds)
+{
+    const int copy = static_cast<int>(tape_report.copies.size()) - 1;
+    std::vector<SoleReading>& sole = tape_report.sole;
+    if (!sole.empty() && sole.back().copy == copy && sole.back().recording == recording &&
+        sole.back().last + 1 == number) {
+        sole.back().last = number;
+        return;
+    }
+    sole.push_back({name, number, number, copy, recording, seconds});
 }
 
 bool tape_incomplete()
@@ -122,7 +139,10 @@ bool tape_incomplete()
 void print_tape_report(FILE* out, const char* image_name)
 {
     const std::vector<Incomplete> incomplete = incomplete_files();
-    std::fprintf(out, "Wrote %s: %s in %s", image_name, counted(tape_report.copies.size(), "file", "files").c_str(),
+    const std::string from =
+        tape_report.recordings > 1 ? " from " + std::to_string(tape_report.recordings) + " recordings" : "";
+    std::fprintf(out, "Wrote %s%s: %s in %s", image_name, from.c_str(),
+                 counted(tape_report.copies.size(), "file", "files").c_str(),
                  counted(tape_report.blocks_written, "block", "blocks").c_str());
     if (incomplete.empty())
         std::fputs("; every file came through whole.\n", out);
@@ -135,7 +155,7 @@ void print_tape_report(FILE* out, const char* image_name)
         std::vector<std::string> positions;
         for (const DamagedBlock& d : tape_report.damaged)
             if (file.copy ? d.copy == file.copy_index : d.copy < 0 && d.unwritten == file.name)
-                positions.push_back(recording_position(d.seconds));
+                positions.push_back((d.recording.empty() ? "" : d.recording + " ") + recording_position(d.seconds));
         for (size_t i = 0; i < positions.size(); ++i)
             std::fprintf(out, "%s%s",
                          i == 0 ? (positions.size() == 1 ? "; damaged block at " : "; damaged blocks at ") : ", ",
@@ -143,7 +163,15 @@ void print_tape_report(FILE* out, const char* image_name)
         listed += positions.size();
         std::fputc('\n', out);
     }
-    const size_t others = tape_report.damaged.size() - listed;
+    if (!tape_report.sole.empty())
+        std::fputs("Read whole in one recording only:\n", out);
+    for (const SoleReading& s : tape_report.sole) {
+        std::fprintf(out, "  %s %s", printable(s.name).c_str(), hex2(s.first).c_str());
+        if (s.last != s.first)
+            std::fprintf(out, " to %s", hex2(s.last).c_str());
+        std::fprintf(out, " from %s %s\n", s.recording.c_str(), recording_position(s.seconds).c_str());
+    }
+    const size_t others = tape_report.damaged.size() - listed + tape_report.damaged_read_again;
     if (others > 0)
         std::fprintf(out, "%s: noise between files, or read again whole.\n",
                      counted(others, "other damaged block", "other damaged blocks").c_str());

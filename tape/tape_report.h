@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-// What came through: the conversion loop tells it of every block it sees,
-// and it says at the end which files reached the image whole, which did not
-// (with the blocks they have and the first one missing), and where in the
+// What came through: the conversion loop tells it of every block it sees (or
+// the merge of several recordings, of every block of the merged tape), and it
+// says at the end which files reached the image whole, which did not (with
+// the blocks they have and the first one missing), and where in the
 // recording the damaged blocks lie that a user should play again.
 
 // One copy of a file in the image, begun by its block 0.
@@ -22,6 +23,17 @@ struct DamagedBlock {
     double seconds;         // where its capture began, from the start of the recording
     int copy = -1;          // index into the copies, or -1
     std::string unwritten;  // or the file not written, or empty: none known
+    std::string recording;  // the recording it lies in, of several; empty: the only one
+};
+
+// Blocks of one copy of a file, in a row, that only one recording held whole.
+struct SoleReading {
+    std::string name;
+    int32_t first;
+    int32_t last;
+    int copy;
+    std::string recording;
+    double seconds;  // where the first of them lies in it
 };
 
 struct TapeReport {
@@ -30,6 +42,10 @@ struct TapeReport {
     std::vector<DamagedBlock> damaged;   // every damaged block
     size_t pending_damaged = 0;          // damaged blocks at the end of the list still to attribute
     size_t blocks_written = 0;
+    // When the image was merged from several recordings:
+    size_t recordings = 1;
+    std::vector<SoleReading> sole;  // in tape order
+    size_t damaged_read_again = 0;  // damaged in one recording, whole in another
 };
 extern TapeReport tape_report;
 
@@ -39,8 +55,12 @@ void tape_report_reset();
 void report_block_written(const std::string& name, int32_t number, bool last, bool starts_copy);
 // A good block that was not written (not the one the loop expected).
 void report_block_skipped(const std::string& name);
-// A damaged block whose capture began at seconds.
-void report_damaged_block(double seconds);
+// A damaged block whose capture began at seconds into recording (empty: the only one).
+void report_damaged_block(double seconds, const std::string& recording = "");
+// A damaged block of one recording that another held whole.
+void report_damaged_read_again();
+// The block just written was held whole by recording alone, at seconds into it.
+void report_sole_reading(const std::string& name, int32_t number, const std::string& recording, double seconds);
 
 // True when any file seen did not reach the image whole.
 bool tape_incomplete();

@@ -44,6 +44,7 @@ enum class Src { Raw, Wav, Voc, Card };
 struct Expect {
     int status = kRun;
     const char* input = nullptr;
+    std::vector<std::string> inputs;  // every recording, when more than input
     const char* output = "x.uef";
     Src source = Src::Card;
     int32_t rate = 22050;
@@ -121,9 +122,13 @@ const Case kCases[] = {
     {"dot only in a folder", {"-o", "x.uef", "-i", "d.wav/tape"}, with({.input = "d.wav/tape", .source = Src::Raw})},
     {"last dot decides", {"-o", "x.uef", "-i", "a.voc.wav"}, with({.input = "a.voc.wav", .source = Src::Wav})},
     {"attached input name", {"-o", "x.uef", "-It.wav"}, with({.input = "t.wav", .source = Src::Wav})},
-    {"-i twice: the later",
+    // Recordings of one tape, read in turn: the first is read first.
+    {"-i twice: both, in order",
      {"-o", "x.uef", "-i", "a.voc", "-i", "b.wav"},
-     with({.input = "b.wav", .source = Src::Wav})},
+     with({.input = "a.voc", .inputs = {"a.voc", "b.wav"}, .source = Src::Voc})},
+    {"-i three times, one attached",
+     {"-o", "x.uef", "-i", "a.raw", "-ib.wav", "/I", "a.raw"},
+     with({.input = "a.raw", .inputs = {"a.raw", "b.wav", "a.raw"}, .source = Src::Raw})},
     {"wav name without -o stays raw",
      {"-i", "t.wav"},
      with({.status = kShowHelp, .input = "t.wav", .output = nullptr, .source = Src::Raw})},
@@ -172,6 +177,10 @@ TEST_P(CommandLine, SetsEverySetting)
                                                               : "\nINVALID OPTION\n" + kHelp;
     EXPECT_EQ(out.text(), expected_text);
     EXPECT_STREQ(settings.input_name, e.input);
+    const std::vector<std::string> inputs = !e.inputs.empty() ? e.inputs
+                                            : e.input         ? std::vector<std::string>{e.input}
+                                                              : std::vector<std::string>{};
+    EXPECT_EQ(std::vector<std::string>(settings.input_names.begin(), settings.input_names.end()), inputs);
     EXPECT_STREQ(settings.output_name, e.output);
     EXPECT_EQ(current_source, source_of(e.source));
     EXPECT_EQ(raw_source.get_sample_rate(), e.rate);
@@ -196,6 +205,7 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     char* second[] = {prog, o, x};
     ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
     EXPECT_EQ(settings.input_name, nullptr);
+    EXPECT_TRUE(settings.input_names.empty());
     EXPECT_EQ(current_source, &soundcard_source);
     EXPECT_EQ(raw_source.get_sample_rate(), 22050);
     EXPECT_FALSE(raw_source.is_signed);

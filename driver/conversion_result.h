@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// How a conversion ended, for the driver to turn into its exit code and error lines.
+
+enum class ConversionStatus {
+    kConverted,         // the source ran to its end, or a capture was stopped
+    kSourceFailed,      // an input could not be opened: unopened
+    kImageIsInput,      // the image's name leads to an input: same_input
+    kImageNotAnImage,   // the image's name holds a file that is not an image
+    kImageNotCreated,   // the image could not be created: reason
+    kImageWriteFailed,  // writing or finishing the image failed: reason
+    kImageNotReplaced,  // the image was written but could not take its name: reason
+    kCaptureFailed,     // the sound card stopped delivering: message
+    kInterrupted,       // a file input stopped by a signal before its end
+};
+
+// An input that could not be opened, and why.
+struct UnopenedInput {
+    const char* name;     // null: the sound card
+    const char* message;  // the source's reason, or null
+    int error_number;     // the system's reason, or 0
+};
+
+struct ConversionResult {
+    ConversionStatus status = ConversionStatus::kConverted;
+    const char* message = nullptr;        // the capture's reason, or null
+    std::vector<UnopenedInput> unopened;  // every input that could not be opened
+    const char* same_input = nullptr;     // the input the image's name leads to
+    std::string reason;                   // the system's reason behind an image failure
+    std::string kept;                     // a file holding the blocks written when the image could not take them
+    size_t blocks_written = 0;
+};

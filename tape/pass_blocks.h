@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// What one recording of a tape held, as a sequence of places: each block it
+// read whole, and each run of damaged blocks between them. The merge of
+// several recordings (merged_tape.h) lines these sequences up. A block is
+// known there by its content (its bytes through the data CRC) and by its
+// header (its name and number), both as small numbers that every recording
+// of the run shares; the recordings themselves are never kept.
+
+// No block read whole at a place; no header read from a damaged block.
+constexpr int32_t kNoBlock = -1;
+
+// A recording that read a block whole.
+struct Reading {
+    int recording;   // counted from 0, in the order read
+    double seconds;  // where its capture began
+};
+
+// A damaged block as a recording held it.
+struct DamagedCapture {
+    int recording;
+    double seconds;
+    int32_t header;  // its name and number when its header came through whole; kNoBlock otherwise
+};
+
+// One place on the tape.
+struct TapeSlot {
+    int32_t content = kNoBlock;           // the block read whole here; kNoBlock: only damaged ones
+    int32_t header = kNoBlock;            // with content: its name and number
+    std::vector<uint8_t> bytes;           // with content: all its first reading captured
+    std::vector<Reading> readings;        // every recording that read it whole
+    std::vector<DamagedCapture> damaged;  // damaged blocks here, read again whole when content is set
+};
+
+// A block's name and number; name_id is the same for the same name.
+struct BlockHeader {
+    std::string name;
+    int32_t name_id;
+    int32_t number;
+};
+
+struct PassBlocks {
+    int recording;                            // the recording being read
+    std::vector<TapeSlot> slots;              // what it held so far, in order
+    std::map<std::string, int32_t> contents;  // every block read whole, by its content
+    std::map<std::string, int32_t> headers;   // every header read, by its bytes
+    std::map<std::string, int32_t> names;     // every name read
+    std::vector<BlockHeader> header_of;       // by header
+};
+extern PassBlocks pass_blocks;
+
+// No recording read, no block known.
+void pass_blocks_reset();
+// Starts on recording (counted from 0): nothing held yet.
+void begin_pass(int recording);
+// Takes in the block just captured; bad: it failed the block checks. The conversion loop's block_seen hook.
+void record_captured_block(bool bad);
+
+// True when a block was read whole at slot.
+inline bool slot_is_whole(const TapeSlot& slot)
+{
+    return slot.content != kNoBlock;
+}
+// True when header is an earlier block of the same file than other; false when either is kNoBlock.
+bool header_precedes(int32_t header, int32_t other);
