@@ -18,6 +18,34 @@ const std::string& recording_name(int recording)
 {
     return merged_tape.recordings[static_cast<size_t>(recording)];
 }
+
+// The one header the damaged blocks of a place showed, or kNoBlock: those
+// whose header did not come through lay at the same place, so are that block too.
+int32_t damaged_place_header(const TapeSlot& slot)
+{
+    int32_t header = kNoBlock;
+    for (const DamagedCapture& d : slot.damaged) {
+        if (d.header == kNoBlock)
+            continue;
+        if (header != kNoBlock && d.header != header)
+            return kNoBlock;
+        header = d.header;
+    }
+    return header;
+}
+
+void report_damaged_place(const TapeSlot& slot)
+{
+    const int32_t place_header = damaged_place_header(slot);
+    for (const DamagedCapture& d : slot.damaged) {
+        const int32_t header = d.header != kNoBlock ? d.header : place_header;
+        if (header == kNoBlock)
+            report_damaged_block(d.seconds, recording_name(d.recording));
+        else
+            report_damaged_block_of(pass_blocks.header_of[static_cast<size_t>(header)].name, d.seconds,
+                                    recording_name(d.recording));
+    }
+}
 }  // namespace
 
 void merged_tape_reset()
@@ -48,8 +76,7 @@ void write_merged_tape()
     int32_t last_number = -1;
     for (const TapeSlot& slot : merged_tape.slots) {
         if (!slot_is_whole(slot)) {
-            for (const DamagedCapture& d : slot.damaged)
-                report_damaged_block(d.seconds, recording_name(d.recording));
+            report_damaged_place(slot);
             continue;
         }
         for (size_t i = 0; i < slot.damaged.size(); ++i)

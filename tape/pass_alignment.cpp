@@ -5,15 +5,21 @@
 
 namespace {
 // What pairing two places is worth.
-constexpr int kSameBlock = 4;          // a block read whole in both
-constexpr int kBlockForItsDamage = 4;  // a block, and a damaged block of its name and number
-constexpr int kBlockForDamage = 2;     // a block, and a damaged block whose header was not read
+constexpr int kSameBlock = 8;          // a block read whole in both
+constexpr int kBlockForItsDamage = 8;  // a block, and a damaged block of its name and number
 constexpr int kDamageForDamage = 1;    // a damaged block in both: they mark the same place
+// A block, and a damaged block whose header was not read: little, as noise
+// in the gaps is such a block too. Two of these across each other must be
+// worth less than the block they would make two of (kSameBlock less two
+// unpaired places): else noise before a file in one recording and after it
+// in another would have the file written twice.
+constexpr int kBlockForDamage = 1;
 // A place left unpaired between two pairs costs this: without it, a block
 // would pair with the same block of a backup copy far away rather than fill
 // the damaged place of its own copy. Before the first pair and after the
 // last it costs nothing, as a recording may begin and end anywhere.
-constexpr int kUnpaired = 1;
+constexpr int kUnpaired = 2;
+static_assert(2 * kBlockForDamage < kSameBlock - 2 * kUnpaired);
 constexpr int kCannotPair = std::numeric_limits<int>::min();
 
 enum Step : uint8_t { kPair = 0, kMergedOnly = 1, kPassOnly = 2 };

@@ -9,10 +9,10 @@
 // may be it; what only one of them holds is put where it lies between the
 // places both hold. A recording may begin and end anywhere on the tape.
 //
-// The alignment is the one with the highest score: a point for every pair
-// (more for a block read whole in both, or a block and a damaged block of
-// its name and number, than for a block and a damaged block whose header was
-// not read), less a point for every place left unpaired between two pairs.
+// The alignment is the one with the highest score: points for every pair
+// (many for a block read whole in both, or a block and a damaged block of
+// its name and number; few for a block and a damaged block whose header was
+// not read), less points for every place left unpaired between two pairs.
 // Blocks of the same header but other bytes are never paired: they are
 // different blocks, such as two versions of a program saved under one name.
 std::vector<TapeSlot> merge_slots(std::vector<TapeSlot> merged, std::vector<TapeSlot> pass);

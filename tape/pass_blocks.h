@@ -5,7 +5,8 @@
 #include <vector>
 
 // What one recording of a tape held, as a sequence of places: each block it
-// read whole, and each run of damaged blocks between them. The merge of
+// read whole, and each run of damaged blocks between them (split where their
+// headers show them to be different blocks). The merge of
 // several recordings (merged_tape.h) lines these sequences up. A block is
 // known there by its content (its bytes through the data CRC) and by its
 // header (its name and number), both as small numbers that every recording

@@ -114,6 +114,28 @@ void report_damaged_block(double seconds, const std::string& recording)
         ++tape_report.pending_damaged;
 }
 
+void report_damaged_block_of(const std::string& name, double seconds, const std::string& recording)
+{
+    // It goes to its file's last copy, while that is cut short; else to its
+    // file as unwritten, which makes a file with no copy at all incomplete.
+    DamagedBlock block{seconds, -1, name, recording};
+    const auto& copies = tape_report.copies;
+    for (size_t i = copies.size(); i-- > 0;) {
+        if (copies[i].name == name) {
+            if (!copies[i].whole)
+                block = {seconds, static_cast<int>(i), "", recording};
+            break;
+        }
+    }
+    // Ahead of the damaged blocks still to attribute, which stay last.
+    std::vector<DamagedBlock>& damaged = tape_report.damaged;
+    damaged.insert(damaged.end() - static_cast<long>(tape_report.pending_damaged), block);
+    if (block.copy >= 0)
+        return;
+    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
+        tape_report.unwritten.push_back(name);
+}
+
 void report_damaged_read_again()
 {
     ++tape_report.damaged_read_again;

@@ -57,6 +57,8 @@ void report_block_written(const std::string& name, int32_t number, bool last, bo
 void report_block_skipped(const std::string& name);
 // A damaged block whose capture began at seconds into recording (empty: the only one).
 void report_damaged_block(double seconds, const std::string& recording = "");
+// A damaged block whose header came through whole and names its file.
+void report_damaged_block_of(const std::string& name, double seconds, const std::string& recording);
 // A damaged block of one recording that another held whole.
 void report_damaged_read_again();
 // The block just written was held whole by recording alone, at seconds into it.

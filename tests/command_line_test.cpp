@@ -44,7 +44,7 @@ enum class Src { Raw, Wav, Voc, Card };
 struct Expect {
     int status = kRun;
     const char* input = nullptr;
-    std::vector<std::string> inputs;  // every recording, when more than input
+    std::vector<std::string> inputs = {};  // every recording, when more than input
     const char* output = "x.uef";
     Src source = Src::Card;
     int32_t rate = 22050;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "synth/block_faults.h"
+#include "synth/raw_writer.h"
+#include "synth/render_tape.h"
 #include "tape/image_content.h"
 #include "tests/small_tape.h"
 #include "tests/support/child_process.h"
@@ -74,6 +77,58 @@ TEST(PosixFaults, StopSignalsLeaveAValidImage)
         for (size_t b = 0; b < got.size(); ++b)
             EXPECT_EQ(got[b], blocks[b].bytes);
     }
+}
+
+// Stopped while a second recording is read, the program writes what the
+// recordings held so far, merged: here the second one's FAULT 01 fills the
+// first one's hole.
+TEST(PosixFaults, AStopDuringASecondRecordingWritesTheMergeSoFar)
+{
+    const std::vector<synth::Block> blocks = small_tape();
+    std::vector<synth::Block> worn = blocks;
+    synth::corrupt_byte(worn[1], 40);
+    TempDir dir;
+    const std::string first =
+        dir.write("a.raw", synth::to_raw_bytes(synth::render_tape(worn, small_tape_signal()), false));
+    const std::string fifo = dir.path("b.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string image = dir.path("out.uef");
+    const std::string out = dir.path("out.txt");
+    const std::string err = dir.path("err.txt");
+    ChildSetup setup;
+    setup.args = {CASSORA_BINARY, "-i", first, "-i", fifo, "-o", image};
+    setup.stdout_path = out;
+    setup.stderr_path = err;
+    const pid_t child = start_child(setup);
+    ASSERT_GT(child, 0);
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    // All of the second recording, but the writing end stays open: the program waits for more.
+    std::vector<uint8_t> tape = small_tape_raw();
+    tape.insert(tape.end(), 65536, 0x80);
+    ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
+    const bool second_read = wait_until(
+        [&] {
+            const std::string text = read_text(out);
+            const size_t at = text.find("NEXT 00");
+            return at != std::string::npos && text.find("NEXT 00", at + 1) != std::string::npos;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(second_read) << "the second recording was never read to its end";
+    kill(child, SIGINT);
+    const ChildResult result = wait_child(child, std::chrono::seconds(30));
+    close(writer);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 130);
+    EXPECT_EQ(read_text(err).rfind("Recording 2 of 2: " + fifo + "\nWrote " + image +
+                                       " from 2 recordings: 2 files in 3 blocks; every file came through whole.\n",
+                                   0),
+              0u)
+        << read_text(err);
+    const auto got = image_tape_blocks(checked_image(image));
+    ASSERT_EQ(got.size(), blocks.size());
+    for (size_t b = 0; b < got.size(); ++b)
+        EXPECT_EQ(got[b], blocks[b].bytes);
 }
 
 // A device is written as it stands: there is no earlier image to keep.
