@@ -87,14 +87,19 @@ int convert(SoundSource& source, const std::string& path, const std::string& ima
     return static_cast<int>(image_tape_blocks(image.chunks).size());
 }
 
-// Runs the built program on a recording under GNU time, which reports the
-// child's own peak resident memory (a child forked from this process would
-// count this process's size as well); returns it in KiB, or -1.
-long program_peak_memory_kib(const std::string& recording, const std::string& image)
+// Runs the built program on recordings (several: of one tape, merged) under
+// GNU time, which reports the child's own peak resident memory (a child
+// forked from this process would count this process's size as well);
+// returns it in KiB, or -1.
+long program_peak_memory_kib(const std::vector<std::string>& recordings, const std::string& image)
 {
     const std::string report = image + ".time";
-    const std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' -i '" + recording +
-                                "' -o '" + image + "' >/dev/null";
+    // The raw recordings are at kRate, which the program cannot tell from them.
+    std::string command =
+        "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' -f " + std::to_string(kRate);
+    for (const std::string& recording : recordings)
+        command += " -i '" + recording + "'";
+    command += " -o '" + image + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return -1;
     long kib = -1;
@@ -192,8 +197,13 @@ int main(int argc, char** argv)
     std::printf(
         "peak memory of the program: 1-minute raw %ld KiB, %.0f-minute raw %ld KiB, "
         "1-minute wav %ld KiB, %.0f-minute wav %ld KiB\n",
-        program_peak_memory_kib(short_raw, image_path), minutes, program_peak_memory_kib(raw_path, image_path),
-        program_peak_memory_kib(short_wav, image_path), minutes, program_peak_memory_kib(wav_path, image_path));
+        program_peak_memory_kib({short_raw}, image_path), minutes, program_peak_memory_kib({raw_path}, image_path),
+        program_peak_memory_kib({short_wav}, image_path), minutes, program_peak_memory_kib({wav_path}, image_path));
+    // Recordings merged keep their blocks, not their samples: three cost what one does.
+    const auto start = std::chrono::steady_clock::now();
+    const long merged_kib = program_peak_memory_kib({raw_path, wav_path, raw_path}, image_path);
+    std::printf("three %.0f-minute recordings merged (raw, wav, raw): peak memory %ld KiB, %.1f s\n", minutes,
+                merged_kib, seconds_since(start));
     for (const std::string& p : {raw_path, wav_path, short_raw, short_wav, image_path})
         std::filesystem::remove(p);
     const bool complete = raw_timing.blocks == static_cast<int>(block_count) && wav_timing.blocks == raw_timing.blocks;
