@@ -3,10 +3,12 @@
 #include "decoder/block_capture.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
+#include "driver/image_output.h"
 #include "sources/sound_source.h"
 #include "sources/stop_signal.h"
 #include "tape/chunk_writer.h"
 #include "tape/converter.h"
+#include "tape/merged_tape.h"
 
 void reset_all_modules()
 {
@@ -14,6 +16,8 @@ void reset_all_modules()
     block_capture_reset();
     converter_reset();
     chunk_writer_reset();
+    merged_tape_reset();
+    image_output_reset();
     stop_signal_reset();
     current_source = nullptr;
     error_message = nullptr;
