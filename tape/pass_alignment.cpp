@@ -187,18 +187,20 @@ void interleave(const Run& merged_only, const Run& pass_only, std::vector<TapeSl
 
 // A block read whole, paired with a damaged place: the damaged blocks that
 // may be it (its header, or none read) were read again whole; those of
-// other headers go before or after it.
+// other headers stay damaged places before or after it, in their order.
 void fill_damaged(TapeSlot whole, TapeSlot damaged, std::vector<TapeSlot>& out)
 {
     TapeSlot before;
     TapeSlot after;
+    bool read_again = false;
     for (const DamagedCapture& d : damaged.damaged) {
-        if (d.header == whole.header || d.header == kNoBlock)
+        const bool may_be_it = d.header == whole.header || d.header == kNoBlock;
+        if (may_be_it && after.damaged.empty()) {
             whole.damaged.push_back(d);
-        else if (header_precedes(d.header, whole.header))
-            before.damaged.push_back(d);
-        else
-            after.damaged.push_back(d);
+            read_again = true;
+        } else {
+            (read_again ? after : before).damaged.push_back(d);
+        }
     }
     if (!before.damaged.empty())
         out.push_back(std::move(before));
