@@ -221,6 +221,18 @@ private:
             s.seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
         } else if (a == "--speed") {
             s.speed = parse_double(a, value(a), 0.01, 100.0);
+        } else if (a == "--fade") {
+            s.fade_depth = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--fade-hz") {
+            s.fade_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--lowpass") {
+            s.lowpass_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--hum") {
+            s.hum = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--hum-hz") {
+            s.hum_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--clip") {
+            s.clip = parse_double(a, value(a), 0.001, 1.0);
         } else if (a == "--lead-carrier") {
             s.first_carrier_cycles = parse_int(a, value(a), 0);
         } else if (a == "--carrier") {
@@ -329,6 +341,12 @@ Signal:
   --noise SD             Gaussian noise, SD as a fraction of full scale (default 0)
   --seed N               noise seed (default 1)
   --speed F              tape speed, 1.05 = 5% fast (default 1)
+  --fade DEPTH           tremolo: the tone's level dips by DEPTH, 0..1 (default 0)
+  --fade-hz F            dips per second (default 2)
+  --lowpass HZ           fourth-order low-pass on the tone at HZ (default none)
+  --hum A                mains hum of peak A, 0..1 of full scale (default 0)
+  --hum-hz F             hum frequency (default 50)
+  --clip C               cut every sample to -C..C, 0..1 (default 1)
   --lead-carrier N       carrier cycles before a file's first block (default 3600)
   --carrier N            carrier cycles before its other blocks (default 600)
   --tail-carrier N       carrier cycles after a file's last block (default 1200)

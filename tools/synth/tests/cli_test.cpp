@@ -84,6 +84,18 @@ TEST(CliParse, TakesEveryOption)
                                         "-0.1",
                                         "--amplitude",
                                         "0.5",
+                                        "--fade",
+                                        "0.9",
+                                        "--fade-hz",
+                                        "3",
+                                        "--lowpass",
+                                        "2500",
+                                        "--hum",
+                                        "0.4",
+                                        "--hum-hz",
+                                        "60",
+                                        "--clip",
+                                        "0.3",
                                         "--lead-carrier",
                                         "100",
                                         "--carrier",
@@ -140,6 +152,12 @@ TEST(CliParse, TakesEveryOption)
     EXPECT_DOUBLE_EQ(s.speed, 1.05);
     EXPECT_DOUBLE_EQ(s.dc_offset, -0.1);
     EXPECT_DOUBLE_EQ(s.amplitude, 0.5);
+    EXPECT_DOUBLE_EQ(s.fade_depth, 0.9);
+    EXPECT_DOUBLE_EQ(s.fade_hz, 3);
+    EXPECT_DOUBLE_EQ(s.lowpass_hz, 2500);
+    EXPECT_DOUBLE_EQ(s.hum, 0.4);
+    EXPECT_DOUBLE_EQ(s.hum_hz, 60);
+    EXPECT_DOUBLE_EQ(s.clip, 0.3);
     EXPECT_EQ(s.first_carrier_cycles, 100);
     EXPECT_EQ(s.carrier_cycles, 50);
     EXPECT_EQ(s.tail_carrier_cycles, 70);
@@ -215,6 +233,8 @@ TEST(CliParse, RefusesBadCommandLines)
         {{"-o", "t.raw", "--amplitude", "1.5", "A:text=x"}, "--amplitude"},
         {{"-o", "t.raw", "--dc", "-2", "A:text=x"}, "--dc"},
         {{"-o", "t.raw", "--speed", "0", "A:text=x"}, "--speed"},
+        {{"-o", "t.raw", "--fade", "1.2", "A:text=x"}, "--fade"},          // deeper than silence
+        {{"-o", "t.raw", "--clip", "0", "A:text=x"}, "--clip"},            // nothing left
         {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},  // over 32 bits
         {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},      // no ':'
         {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},      // empty range
@@ -321,6 +341,8 @@ TEST_F(CliFiles, ReportsFailuresWithTheirExitStatus)
         {{"-o", out, "--corrupt", "0:99", "A:text=x"}, 2, "corrupt"},  // past the block's end
         {{"-o", out, "--repeat", "0:2", "A:text=x"}, 2, "repeat"},     // past the last block
         {{"-o", out, "--cut", "1:0", "A:text=x"}, 2, "cut"},           // no block 1
+        // A low-pass with its corner at the Nyquist frequency.
+        {{"-o", out, "--rate", "8000", "--lowpass", "4000", "A:text=x"}, 2, "lowpass_hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
