@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
 #include "driver/startup_objects.h"
 #include "tape/converter.h"
@@ -84,6 +85,8 @@ bool apply_option(char letter, const char* argument)
             cycles.measure_cycle = measure_cycle_peak;
         else if (first == 's')
             cycles.measure_cycle = measure_cycle_sign;
+        else if (first == 'f')
+            cycles.measure_cycle = measure_cycle_filtered;
         return true;
     case 'o':
         settings.output_name = argument;
@@ -136,7 +139,7 @@ void print_help(FILE* out)
         "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
         "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
         "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-        "\t-l sets frequency measure method - s for sign, p for peak\n"
+        "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
         "\n"

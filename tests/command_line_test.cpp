@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "driver/module_reset.h"
@@ -26,7 +27,7 @@ const std::string kHelp =
     "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
     "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
     "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-    "\t-l sets frequency measure method - s for sign, p for peak\n"
+    "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
     "\t-b if this switch is set, a beep occurs on errors\n"
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
     "\n"
@@ -47,7 +48,7 @@ struct Expect {
     bool is_signed = false;
     int32_t mode = kCalibrateByFrequency;
     int32_t bit_period = 0;
-    bool sign_measurer = false;
+    CycleMeasurer measurer = measure_cycle_peak;
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
 };
@@ -100,8 +101,12 @@ const Case kCases[] = {
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
     {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
     {"-e unknown: no change, no fault", {"-o", "x.uef", "-el", "-e", "q"}, with({.leadin = kLeadinLong})},
-    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.sign_measurer = true})},
-    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.sign_measurer = true})},
+    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.measurer = measure_cycle_sign})},
+    {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.measurer = measure_cycle_filtered})},
+    {"-l filtered, capital and attached", {"-o", "x.uef", "-lFiltered"}, with({.measurer = measure_cycle_filtered})},
+    {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, {}},
+    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.measurer = measure_cycle_sign})},
+    {"-l unknown after filtered", {"-o", "x.uef", "-lf", "-lq"}, with({.measurer = measure_cycle_filtered})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
@@ -171,7 +176,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(raw_source.is_signed, e.is_signed);
     EXPECT_EQ(frames.calibration_mode, e.mode);
     EXPECT_EQ(frames.bit_period, e.bit_period);
-    EXPECT_EQ(cycles.measure_cycle, e.sign_measurer ? &measure_cycle_sign : &measure_cycle_peak);
+    EXPECT_EQ(cycles.measure_cycle, e.measurer);
     EXPECT_STREQ(converter.beep_text, e.beep);
     EXPECT_EQ(converter.leadin_style, e.leadin);
 }
