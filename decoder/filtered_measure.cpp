@@ -24,6 +24,12 @@ constexpr double kStartBitLevel = 0.5;
 constexpr int32_t kTurnSettle = 4;
 // Least coherence of the turn for its speed to be believed: a pure tone gives 1.
 constexpr double kTurnCoherence = 0.5;
+// How much of each cell's certainty (the size of its statistic) goes into the
+// running one: hiss alone averages 0.5, and the gate must close soon after a
+// tone ends, before the hiss can spell a sync byte.
+constexpr double kCertaintyRate = 1.0 / 8;
+// Below this running certainty there is no tone: a noisy one keeps above 0.7.
+constexpr double kLeastCertainty = 0.62;
 // The least length of a 1 bit's cycle and of a 0 bit's that the frame decoder tells apart.
 constexpr int32_t kLeastDecodablePeriod = 5;
 
@@ -70,6 +76,7 @@ void set_up(int32_t source_rate)
     m.high_turn_im = plain_sin(m.high_step);
     m.period = m.cell;
     m.cell_end = m.cell;
+    m.certainty = 1;
 }
 
 // The statistic of the window that ends at the newest internal sample: +1
@@ -78,15 +85,13 @@ double tone_statistic()
 {
     FilteredMeasure& m = filtered;
     const ToneTemplates& t = m.tones;
-    double low_re = 0, low_im = 0, high_re = 0, high_im = 0;
-    const int64_t first = m.count - t.length + 1;
+    const double* x = m.window + m.window_at + 1;  // the oldest first
+    double sums[kToneTaps] = {};
     for (int i = 0; i < t.length; ++i) {
-        const double x = at(m.samples, first + i);
-        low_re += x * t.low_re[i];
-        low_im += x * t.low_im[i];
-        high_re += x * t.high_re[i];
-        high_im += x * t.high_im[i];
+        for (int k = 0; k < kToneTaps; ++k)
+            sums[k] += x[i] * t.taps[i][k];
     }
+    const double low_re = sums[kLowRe], low_im = sums[kLowIm], high_re = sums[kHighRe], high_im = sums[kHighIm];
     if (m.run >= kTurnSettle) {
         m.turn_re += high_re * m.high_re + high_im * m.high_im;
         m.turn_im += high_im * m.high_re - high_re * m.high_im;
@@ -170,6 +175,18 @@ bool end_cell()
 {
     FilteredMeasure& m = filtered;
     const double end = statistic_at(m.cell_end);
+    // Over hiss alone the statistic is as likely anywhere between -1 and 1;
+    // over a tone, even a noisy one, it keeps near one end.
+    m.certainty += ((end < 0 ? -end : end) - m.certainty) * kCertaintyRate;
+    if (m.certainty < kLeastCertainty) {
+        // No tone: 0 bits, which no frame passes for, and a clock left as it was.
+        m.run = 0;
+        m.turn_re = m.turn_im = m.turn_power = 0;
+        m.previous_statistic = end;
+        m.previous_end = m.cell_end;
+        m.cell_end += m.period;
+        return false;
+    }
     const bool one = end > 0;
     m.run = one ? m.run + 1 : 0;
     if (!one)
@@ -205,7 +222,11 @@ bool take_sample(int8_t sample, bool& one)
         y -= previous;
     }
     ++m.count;
-    m.samples[m.count & (kFilteredRing - 1)] = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
+    const double value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
+    if (++m.window_at == m.tones.length)
+        m.window_at = 0;
+    m.window[m.window_at] = value;
+    m.window[m.window_at + m.tones.length] = value;
     m.statistic[m.count & (kFilteredRing - 1)] = tone_statistic();
 
     if (m.run >= kCarrierRun)

@@ -7,8 +7,9 @@
 // few samples a bit cell; two correlators, one for each tone, score every
 // window of one cell; a bit clock, set on the start bit after each carrier and
 // pulled along by every change of tone, says where the cells end; and each
-// cell's bit is the tone that scores more over the whole cell. The bit is
-// handed to the frame decoder as the cycle lengths that it reads as that bit.
+// cell's bit is the tone that scores more over the whole cell, or 0 where the
+// scores have looked like hiss alone for a while. The bit is handed to the
+// frame decoder as the cycle lengths that it reads as that bit.
 
 // Internal samples are taken at this rate or a little above (the input rate
 // divided by a whole number): eight or more a bit cell.
@@ -27,18 +28,22 @@ struct FilteredMeasure {
     double input_cell;   // input samples per bit cell at the nominal tape speed
     double cic_scale;    // undoes the decimator's gain
     ToneTemplates tones;
-    double high_step;    // the high tone's turn per internal sample, radians,
-    double high_turn_re, high_turn_im;  // and as a unit complex number
+    // The high tone's turn per internal sample, in radians and as a unit complex number.
+    double high_step;
+    double high_turn_re, high_turn_im;
 
     // Decimator: three integrators at the input rate, three combs at the internal rate.
     uint64_t integrators[3];
     uint64_t combs[3];
     int32_t input_phase;  // input samples into the current internal sample
 
-    // The latest internal samples and the tone statistic of the window ending
-    // at each, both indexed by internal sample number modulo the ring.
+    // The latest internal samples, each stored twice, a correlator's length
+    // apart, so that the last window of them always lies in one piece.
+    double window[2 * kMaxTemplateLength];
+    int window_at;  // where the newest went (and its twin, a length further on)
+    // The tone statistic of the window ending at each internal sample,
+    // indexed by internal sample number modulo the ring.
     int64_t count;
-    double samples[kFilteredRing];
     double statistic[kFilteredRing];
 
     // Bit clock, in internal samples since the start.
@@ -47,12 +52,13 @@ struct FilteredMeasure {
     double period;              // cell length at the tape's speed
     double previous_statistic;  // at previous_end
     int32_t run;                // cells in a row read as 1 bits
+    double certainty;           // running size of the statistic at cell ends
 
     // The carrier's turn: each 2400 Hz correlation times the conjugate of the
     // one before, summed over the current run of 1 bits; its angle gives the
     // tape speed.
     double high_re, high_im;  // the last 2400 Hz correlation
-    double turn_re, turn_im;
+    double turn_re, turn_im;  // the sum
     double turn_power;        // the sum of the squared correlations, for the turn's coherence
 
     double length_carry;  // fraction of an input sample owed to the next length

@@ -85,19 +85,27 @@ void make_tone_templates(ToneTemplates& t, int length, double rate)
         ones[i] = 1;
     tone_basis(low_re, low_im, length, low_step);
     tone_basis(high_re, high_im, length, high_step);
-    std::memcpy(t.low_re, low_re, sizeof low_re);
-    std::memcpy(t.low_im, low_im, sizeof low_im);
-    std::memcpy(t.high_re, high_re, sizeof high_re);
-    std::memcpy(t.high_im, high_im, sizeof high_im);
+    double low_re_fit[kMaxTemplateLength], low_im_fit[kMaxTemplateLength], high_re_fit[kMaxTemplateLength],
+        high_im_fit[kMaxTemplateLength];
+    std::memcpy(low_re_fit, low_re, sizeof low_re);
+    std::memcpy(low_im_fit, low_im, sizeof low_im);
+    std::memcpy(high_re_fit, high_re, sizeof high_re);
+    std::memcpy(high_im_fit, high_im, sizeof high_im);
 
     const double* const not_low[kMaxBasis] = {ones, high_re, high_im};
     const double* const not_high[kMaxBasis] = {ones, low_re, low_im};
-    remove_fit(t.low_re, t.low_im, length, not_low, kMaxBasis);
-    remove_fit(t.high_re, t.high_im, length, not_high, kMaxBasis);
+    remove_fit(low_re_fit, low_im_fit, length, not_low, kMaxBasis);
+    remove_fit(high_re_fit, high_im_fit, length, not_high, kMaxBasis);
+    for (int i = 0; i < length; ++i) {
+        t.taps[i][kLowRe] = low_re_fit[i];
+        t.taps[i][kLowIm] = low_im_fit[i];
+        t.taps[i][kHighRe] = high_re_fit[i];
+        t.taps[i][kHighIm] = high_im_fit[i];
+    }
 
     // A template that nothing is left of (a rate too low for its tone) scores nothing.
-    const double low = unit_score(t.low_re, t.low_im, length, low_step);
-    const double high = unit_score(t.high_re, t.high_im, length, high_step);
+    const double low = unit_score(low_re_fit, low_im_fit, length, low_step);
+    const double high = unit_score(high_re_fit, high_im_fit, length, high_step);
     t.low_weight = low > 1e-9 ? 1 / low : 0;
     t.high_weight = high > 1e-9 ? 1 / high : 0;
 }

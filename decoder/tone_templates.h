@@ -10,10 +10,12 @@ constexpr int kMaxTemplateLength = 16;
 // Correlators over one bit cell, a complex pair for each tone. Each pair is
 // blind to a constant and to the other tone, so that an offset scores
 // nothing and a pure tone of one kind nothing on the other.
+// The four correlators of one sample, side by side so that they are taken together.
+enum ToneTap { kLowRe, kLowIm, kHighRe, kHighIm, kToneTaps };
+
 struct ToneTemplates {
     int length;
-    double low_re[kMaxTemplateLength], low_im[kMaxTemplateLength];
-    double high_re[kMaxTemplateLength], high_im[kMaxTemplateLength];
+    double taps[kMaxTemplateLength][kToneTaps];
     // Scale the squared correlations so that a unit tone of either kind scores 1.
     double low_weight, high_weight;
 };

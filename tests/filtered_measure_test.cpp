@@ -239,6 +239,30 @@ TEST(FilteredMeasure, StopsAtTheEndOfTheInput)
     }
 }
 
+TEST(FilteredMeasure, AnyRateAndAnySamplesGiveLengths)
+{
+    // Rates that no tape fits in, and samples that are no tape at all: the
+    // measure must neither fail nor stall, only hand out lengths.
+    std::vector<int8_t> samples(60000);
+    uint32_t seed = 5;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Stretches of noise, of full-scale square waves and of silence.
+        const size_t stretch = i / 7000 % 3;
+        samples[i] = stretch == 0   ? static_cast<int8_t>(seed >> 24)
+                     : stretch == 1 ? static_cast<int8_t>(i / 3 % 2 ? 127 : -128)
+                                    : int8_t{0};
+    }
+    for (int32_t rate : {INT32_MIN, -5, 0, 1, 2400, 4800, 8000, 1000000, INT32_MAX}) {
+        for (int32_t period : {0, 4, 37, INT32_MAX}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, period " << period);
+            const std::vector<int32_t> lengths = measure_all(samples, rate, period);
+            for (int32_t length : lengths)
+                ASSERT_GE(length, 1);
+        }
+    }
+}
+
 TEST(FilteredMeasure, ResetForgetsTheSignal)
 {
     const Tape tape = test_tape(22050);
@@ -284,10 +308,10 @@ Scores scores(const ToneTemplates& t, double rate, double hz, double phase, doub
     double lr = 0, li = 0, hr = 0, hi = 0;
     for (int i = 0; i < t.length; ++i) {
         const double x = offset + (hz > 0 ? std::cos(2 * kPi * hz * i / rate + phase) : 0);
-        lr += x * t.low_re[i];
-        li += x * t.low_im[i];
-        hr += x * t.high_re[i];
-        hi += x * t.high_im[i];
+        lr += x * t.taps[i][kLowRe];
+        li += x * t.taps[i][kLowIm];
+        hr += x * t.taps[i][kHighRe];
+        hi += x * t.taps[i][kHighIm];
     }
     return {(lr * lr + li * li) * t.low_weight, (hr * hr + hi * hi) * t.high_weight};
 }
