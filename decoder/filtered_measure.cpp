@@ -33,11 +33,6 @@ constexpr double kLeastCertainty = 0.62;
 // The least length of a 1 bit's cycle and of a 0 bit's that the frame decoder tells apart.
 constexpr int32_t kLeastDecodablePeriod = 5;
 
-double at(const double* ring, int64_t index)
-{
-    return ring[index & (kFilteredRing - 1)];
-}
-
 // Gain of the three-stage decimator at f, relative to its gain for a constant.
 double decimator_gain(double f, double rate, int32_t decimation)
 {
@@ -79,41 +74,62 @@ void set_up(int32_t source_rate)
     m.certainty = 1;
 }
 
-// The statistic of the window that ends at the newest internal sample: +1
-// for a pure 2400 Hz tone, -1 for a pure 1200 Hz one, 0 for silence.
-double tone_statistic()
+// The score of the window that ends at internal sample index, which must be
+// among the latest kFilteredRing - kMaxTemplateLength.
+const FilteredScore& score(int64_t index)
 {
     FilteredMeasure& m = filtered;
+    FilteredScore& s = m.scores[index & (kFilteredRing - 1)];
+    if (s.index == index)
+        return s;
     const ToneTemplates& t = m.tones;
-    const double* x = m.window + m.window_at + 1;  // the oldest first
-    double sums[kToneTaps] = {};
+    const double* x = m.samples + ((index - t.length + 1) & (kFilteredRing - 1));  // the oldest first
+    double low_re = 0, low_im = 0, high_re = 0, high_im = 0;
     for (int i = 0; i < t.length; ++i) {
-        for (int k = 0; k < kToneTaps; ++k)
-            sums[k] += x[i] * t.taps[i][k];
+        const double* tap = t.taps[i];
+        low_re += x[i] * tap[kLowRe];
+        low_im += x[i] * tap[kLowIm];
+        high_re += x[i] * tap[kHighRe];
+        high_im += x[i] * tap[kHighIm];
     }
-    const double low_re = sums[kLowRe], low_im = sums[kLowIm], high_re = sums[kHighRe], high_im = sums[kHighIm];
-    if (m.run >= kTurnSettle) {
-        m.turn_re += high_re * m.high_re + high_im * m.high_im;
-        m.turn_im += high_im * m.high_re - high_re * m.high_im;
-        m.turn_power += high_re * high_re + high_im * high_im;
-    }
-    m.high_re = high_re;
-    m.high_im = high_im;
-
     const double low = (low_re * low_re + low_im * low_im) * t.low_weight;
     const double high = (high_re * high_re + high_im * high_im) * t.high_weight;
     const double sum = low + high;
-    return sum > 0 ? (high - low) / sum : 0;
+    s.index = index;
+    s.statistic = sum > 0 ? (high - low) / sum : 0;
+    s.high_re = high_re;
+    s.high_im = high_im;
+    return s;
+}
+
+double statistic(int64_t index)
+{
+    return score(index).statistic;
 }
 
 // The statistic between internal samples, by straight line.
 double statistic_at(double time)
 {
-    const FilteredMeasure& m = filtered;
     const int64_t whole = static_cast<int64_t>(time);
-    const double a = at(m.statistic, whole);
-    const double b = at(m.statistic, whole + 1);
+    const double a = statistic(whole);
+    const double b = statistic(whole + 1);
     return a + (b - a) * (time - whole);
+}
+
+// Adds the carrier's turn over every sample of the cell that ends at
+// cell_end: taken at one point of each cell it would see the tone at one
+// phase only, and the other tone's leak would not average out.
+void add_turn()
+{
+    FilteredMeasure& m = filtered;
+    const int64_t last = static_cast<int64_t>(m.cell_end);
+    for (int64_t k = static_cast<int64_t>(m.previous_end) + 1; k <= last; ++k) {
+        const FilteredScore& before = score(k - 1);
+        const FilteredScore& after = score(k);
+        m.turn_re += after.high_re * before.high_re + after.high_im * before.high_im;
+        m.turn_im += after.high_im * before.high_re - after.high_re * before.high_im;
+        m.turn_power += after.high_re * after.high_re + after.high_im * after.high_im;
+    }
 }
 
 double within_speed_range(double period)
@@ -152,12 +168,13 @@ void adopt_carrier_speed()
 void catch_start_bit()
 {
     FilteredMeasure& m = filtered;
-    if (at(m.statistic, m.count) > -kStartBitLevel || at(m.statistic, m.count - 1) > -kStartBitLevel / 2)
+    // Every other sample is often enough: a start bit keeps the statistic low for half a cell.
+    if (m.count & 1 || statistic(m.count) > -kStartBitLevel || statistic(m.count - 1) > -kStartBitLevel / 2)
         return;
     const int64_t oldest = m.count - 2 * m.tones.length;
     for (int64_t k = m.count - 1; k > oldest && k > 0; --k) {
-        const double before = at(m.statistic, k - 1);
-        const double after = at(m.statistic, k);
+        const double before = statistic(k - 1);
+        const double after = statistic(k);
         if (before > 0 && after <= 0) {
             const double crossing = (k - 1) + before / (before - after);
             adopt_carrier_speed();
@@ -191,6 +208,8 @@ bool end_cell()
     m.run = one ? m.run + 1 : 0;
     if (!one)
         m.turn_re = m.turn_im = m.turn_power = 0;
+    else if (m.run > kTurnSettle)
+        add_turn();
 
     // Between two cells of different tones the statistic crosses zero where
     // its window straddles them equally: at the midpoint when the clock is
@@ -223,11 +242,8 @@ bool take_sample(int8_t sample, bool& one)
     }
     ++m.count;
     const double value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
-    if (++m.window_at == m.tones.length)
-        m.window_at = 0;
-    m.window[m.window_at] = value;
-    m.window[m.window_at + m.tones.length] = value;
-    m.statistic[m.count & (kFilteredRing - 1)] = tone_statistic();
+    m.samples[m.count & (kFilteredRing - 1)] = value;
+    m.samples[(m.count & (kFilteredRing - 1)) + kFilteredRing] = value;
 
     if (m.run >= kCarrierRun)
         catch_start_bit();

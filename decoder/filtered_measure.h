@@ -16,8 +16,16 @@
 constexpr int32_t kFilteredInternalRate = 9600;
 // Rates below this are measured as if they were this (no tape fits in them).
 constexpr int32_t kFilteredLowestRate = 4800;
-// Internal samples remembered: the clock looks back up to two cells and a window.
-constexpr int kFilteredRing = 64;
+// Internal samples remembered, a power of two: the clock looks back up to
+// three cells and a window, which this holds twice over at any rate.
+constexpr int kFilteredRing = 128;
+
+// The score of the window of one cell that ends at an internal sample.
+struct FilteredScore {
+    int64_t index;            // the internal sample it ends at
+    double statistic;         // +1 for a pure 2400 Hz tone, -1 for a pure 1200 Hz one, 0 for silence
+    double high_re, high_im;  // the 2400 Hz correlation
+};
 
 struct FilteredMeasure {
     // Set up on the first measurement, for the source's rate then.
@@ -37,14 +45,14 @@ struct FilteredMeasure {
     uint64_t combs[3];
     int32_t input_phase;  // input samples into the current internal sample
 
-    // The latest internal samples, each stored twice, a correlator's length
-    // apart, so that the last window of them always lies in one piece.
-    double window[2 * kMaxTemplateLength];
-    int window_at;  // where the newest went (and its twin, a length further on)
-    // The tone statistic of the window ending at each internal sample,
-    // indexed by internal sample number modulo the ring.
-    int64_t count;
-    double statistic[kFilteredRing];
+    // The latest internal samples, each stored twice, kFilteredRing apart,
+    // so that any window of them lies in one piece; indexed by internal sample
+    // number modulo the ring.
+    int64_t count;  // internal samples so far
+    double samples[2 * kFilteredRing];
+    // The windows scored so far, in the same ring: a window is scored only
+    // when the clock asks for it, most of them never.
+    FilteredScore scores[kFilteredRing];
 
     // Bit clock, in internal samples since the start.
     double cell_end;            // where the cell being measured ends
@@ -54,12 +62,11 @@ struct FilteredMeasure {
     int32_t run;                // cells in a row read as 1 bits
     double certainty;           // running size of the statistic at cell ends
 
-    // The carrier's turn: each 2400 Hz correlation times the conjugate of the
-    // one before, summed over the current run of 1 bits; its angle gives the
-    // tape speed.
-    double high_re, high_im;  // the last 2400 Hz correlation
-    double turn_re, turn_im;  // the sum
-    double turn_power;        // the sum of the squared correlations, for the turn's coherence
+    // The carrier's turn: the 2400 Hz correlation at each sample times the
+    // conjugate of the one a sample before, summed over the current run of 1
+    // bits; its angle gives the tape speed.
+    double turn_re, turn_im;
+    double turn_power;  // the sum of the squared correlations, for the turn's coherence
 
     double length_carry;  // fraction of an input sample owed to the next length
     int32_t queued;       // a 1 bit's second length, still to be handed out; 0: none

@@ -164,6 +164,8 @@ TEST(FilteredMeasure, ReadsEveryBitAtEveryRate)
         {16000, 1, 0},      // a rate that fits no other
         {44100, 1.08, 0},   // tape 8 % fast: the carrier's turn sets the clock
         {96000, 0.92, 0},   // and 8 % slow
+        {11025, 0.92, 0},   // slow at the lowest rate
+        {16000, 0.95, 0},   // and at a rate whose cell is no whole number of samples
         {22050, 1, 25},     // noise at a third of the tone's level
         {44100, 1.05, 32},  // noisier still, on a fast tape
     };
@@ -172,6 +174,32 @@ TEST(FilteredMeasure, ReadsEveryBitAtEveryRate)
         const Tape tape = test_tape(c.rate, c.speed, c.noise);
         const int32_t period = calibrated(c.rate);
         expect_frames_read(tape, bits_of(measure_all(tape.samples, c.rate, period), period));
+    }
+}
+
+TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
+{
+    // The bit clock alone would need many tone changes to learn an off-speed
+    // tape, and the bytes after a sync byte may have few.
+    for (int32_t rate : {11025, 16000, 22050, 44100, 48000, 96000}) {
+        for (double speed : {0.92, 0.95, 1.0, 1.04, 1.08}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, speed " << speed);
+            Tape tape(rate);
+            tape.speed = speed;
+            tape.carrier(200);
+            tape.frame(0x2A);
+            reset_all_modules();
+            MemorySource source;
+            source.set_samples(tape.samples.data(), tape.samples.size(), rate);
+            current_source = &source;
+            frames.bit_period = 36;
+            // Up to the start bit's length.
+            do
+                measure_cycle_filtered();
+            while (cycles.cycle_history[0] != 36 && !source.at_end());
+            ASSERT_FALSE(source.at_end());
+            EXPECT_NEAR(filtered.cell / filtered.period, speed, 0.012);
+        }
     }
 }
 
