@@ -36,10 +36,10 @@ struct Layout {
     synth::WavOptions extra;
 };
 
-synth::WavOptions right(synth::RightChannel channel)
+synth::WavOptions right(synth::OtherChannels channel)
 {
     synth::WavOptions o;
-    o.right = channel;
+    o.others = channel;
     return o;
 }
 synth::WavOptions odd(bool junk, bool fmt_after, bool text_after, bool streamed)
@@ -48,18 +48,18 @@ synth::WavOptions odd(bool junk, bool fmt_after, bool text_after, bool streamed)
     o.chunk_before_fmt = junk;
     o.fmt_after_data = fmt_after;
     o.text_after_data = text_after;
-    o.streamed = streamed;
+    o.data_size = streamed ? synth::DataSize::Unknown : synth::DataSize::Exact;
     return o;
 }
 
 const Layout kLayouts[] = {
     {"22050 8-bit mono", 22050, 8, 1, {}},
-    {"22050 16-bit stereo, other signal on the right", 22050, 16, 2, right(synth::RightChannel::Other)},
-    {"44100 8-bit stereo, silent right", 44100, 8, 2, right(synth::RightChannel::Silence)},
+    {"22050 16-bit stereo, other signal on the right", 22050, 16, 2, right(synth::OtherChannels::Other)},
+    {"44100 8-bit stereo, silent right", 44100, 8, 2, right(synth::OtherChannels::Silence)},
     {"44100 16-bit mono", 44100, 16, 1, {}},
-    {"44100 16-bit stereo", 44100, 16, 2, right(synth::RightChannel::Other)},
+    {"44100 16-bit stereo", 44100, 16, 2, right(synth::OtherChannels::Other)},
     {"48000 8-bit mono", 48000, 8, 1, {}},
-    {"48000 16-bit stereo", 48000, 16, 2, right(synth::RightChannel::Other)},
+    {"48000 16-bit stereo", 48000, 16, 2, right(synth::OtherChannels::Other)},
     {"a chunk before the format", 44100, 16, 2, odd(true, false, false, false)},
     {"format after the data", 44100, 16, 2, odd(false, true, false, false)},
     {"a text chunk after the data", 44100, 8, 1, odd(false, false, true, false)},
