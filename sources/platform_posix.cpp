@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -65,4 +66,12 @@ bool file_seek_to(FILE* file, int64_t position)
 bool file_skip(FILE* file, uint32_t count)
 {
     return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
+}
+
+int64_t file_length(FILE* file)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        return -1;
+    return static_cast<int64_t>(status.st_size);
 }

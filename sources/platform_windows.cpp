@@ -58,3 +58,8 @@ bool file_skip(FILE* file, uint32_t count)
 {
     return _fseeki64(file, static_cast<int64_t>(count), SEEK_CUR) == 0;
 }
+
+int64_t file_length(FILE* file)
+{
+    return _filelengthi64(_fileno(file));
+}

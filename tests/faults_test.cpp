@@ -31,6 +31,11 @@ struct Case {
     int blocks;  // data blocks in the image; -1: no image
 };
 
+std::string bad_rate(const std::string& rate)
+{
+    return "ERROR : wav file has a sample rate of " + rate + "; only 1 to 1000000 samples a second are read\n";
+}
+
 std::vector<uint8_t> with_rate(std::vector<uint8_t> wav, uint32_t rate)
 {
     for (int i = 0; i < 4; ++i)
@@ -55,9 +60,17 @@ std::vector<Case> input_cases()
         {"zero-length raw file", "empty.raw", {}, false, {}, 0, "", 0},
         {"zero-length wav file", "empty.wav", {}, false, {}, 3, kNotWav, -1},
         {"a clean wav", "t.wav", wav, false, {}, 0, "", 3},
-        {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 0, "", 0},
-        {"wav rate two thousand million", "r.wav", with_rate(wav, 2000000000), false, {}, 0, "", 0},
-        {"wav rate zero", "r.wav", with_rate(wav, 0), false, {}, 0, "", 0},
+        {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 3, bad_rate("4294967295"), -1},
+        {"wav rate two thousand million",
+         "r.wav",
+         with_rate(wav, 2000000000),
+         false,
+         {},
+         3,
+         bad_rate("2000000000"),
+         -1},
+        {"wav rate zero", "r.wav", with_rate(wav, 0), false, {}, 3, bad_rate("0"), -1},
+        {"wav rate the highest read", "r.wav", with_rate(wav, 1000000), false, {}, 0, "", 0},
         {"a chunk size past the end before the format", "j.wav", junk_too_long, false, {}, 3, kNoFormat, -1},
         {"a data size past the end", "d.wav", data_too_long, false, {}, 0, "", 3},
         {"raw rate 0", "t.raw", small_tape_raw(), false, {"-f", "0"}, 0, "", 0},

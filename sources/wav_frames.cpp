@@ -1,0 +1,120 @@
+#include "sources/wav_frames.h"
+
+#include <bit>
+#include <cstddef>
+
+namespace {
+// Little-endian loads assembled byte by byte: the same on any host.
+uint32_t load32(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t load64(const uint8_t* p)
+{
+    return load32(p) | static_cast<uint64_t>(load32(p + 4)) << 32;
+}
+
+double load_float(const uint8_t* p, int32_t bytes)
+{
+    if (bytes == 4)
+        return std::bit_cast<float>(load32(p));
+    return std::bit_cast<double>(load64(p));
+}
+
+// An integer sample, signed, its top byte weighing 2^(8 * (bytes - 1)).
+int32_t load_integer(const uint8_t* p, int32_t bytes)
+{
+    switch (bytes) {
+    case 1:
+        return p[0] - 128;  // 8-bit data are unsigned
+    case 2:
+        return static_cast<int16_t>(p[0] | p[1] << 8);
+    case 3:
+        // Shifted up to the top and back down, which carries the sign.
+        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                    static_cast<uint32_t>(p[2]) << 24) >>
+               8;
+    default:
+        return static_cast<int32_t>(load32(p));
+    }
+}
+
+// The top byte of each sample is its signed 8-bit value: no arithmetic at all.
+void pick_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+{
+    const size_t stride = static_cast<size_t>(l.frame_bytes());
+    const uint8_t* top = frames + static_cast<size_t>(l.channel) * l.sample_bytes + (l.sample_bytes - 1);
+    const uint8_t flip = l.sample_bytes == 1 ? 0x80 : 0x00;
+    for (int32_t i = 0; i < count; ++i)
+        samples[i] = top[static_cast<size_t>(i) * stride] ^ flip;
+}
+
+void pick_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+{
+    const size_t stride = static_cast<size_t>(l.frame_bytes());
+    const uint8_t* first = frames + static_cast<size_t>(l.channel) * l.sample_bytes;
+    for (int32_t i = 0; i < count; ++i)
+        samples[i] =
+            static_cast<uint8_t>(float_to_sample(load_float(first + static_cast<size_t>(i) * stride, l.sample_bytes)));
+}
+
+// The mean of the whole samples, then its top byte, so no channel's low bits are lost before the sum.
+void mix_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+{
+    const int shift = 8 * (l.sample_bytes - 1);
+    const uint8_t* p = frames;
+    for (int32_t i = 0; i < count; ++i) {
+        int64_t sum = 0;
+        for (int32_t c = 0; c < l.channels; ++c, p += l.sample_bytes)
+            sum += load_integer(p, l.sample_bytes);
+        // Floor division, first by the top byte's weight, then by the channels.
+        const int64_t top = sum >> shift;
+        int64_t mean = top / l.channels;
+        if (mean * l.channels > top)
+            --mean;
+        samples[i] = static_cast<uint8_t>(mean);
+    }
+}
+
+void mix_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+{
+    const uint8_t* p = frames;
+    for (int32_t i = 0; i < count; ++i) {
+        double sum = 0.0;
+        for (int32_t c = 0; c < l.channels; ++c, p += l.sample_bytes)
+            sum += load_float(p, l.sample_bytes);
+        samples[i] = static_cast<uint8_t>(float_to_sample(sum / l.channels));
+    }
+}
+}  // namespace
+
+int8_t float_to_sample(double x)
+{
+    // Scaling by a power of two is exact, and the floor is taken by truncation
+    // within the range: the same bytes on every platform, no library call.
+    const double scaled = x * 128.0;
+    if (scaled >= 127.0)
+        return 127;
+    if (scaled > -128.0) {
+        const auto whole = static_cast<int32_t>(scaled);
+        return static_cast<int8_t>(scaled < whole ? whole - 1 : whole);
+    }
+    if (scaled <= -128.0)
+        return -128;
+    return 0;  // NaN
+}
+
+void reduce_frames(const FrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples)
+{
+    if (layout.mix) {
+        if (layout.is_float)
+            mix_float(layout, frames, count, samples);
+        else
+            mix_integer(layout, frames, count, samples);
+    } else if (layout.is_float) {
+        pick_float(layout, frames, count, samples);
+    } else {
+        pick_integer(layout, frames, count, samples);
+    }
+}
