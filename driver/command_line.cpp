@@ -28,6 +28,7 @@ void set_defaults()
     cycles.measure_cycle = measure_cycle_peak;
     converter.beep_text = "";
     converter.leadin_style = kLeadinWithDummyByte;
+    wav_source.set_channel(kChannelLeft);
 }
 
 // As strtol with base 0 reads it, the whole text; false when anything is left
@@ -57,11 +58,35 @@ char lower(char c)
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+// -c: a channel number, which must be whole and name a channel a WAV file
+// can have, or a letter whose first character counts as for the other
+// options; any other letter changes nothing.
+bool apply_channel(const char* argument)
+{
+    const char first = lower(argument[0]);
+    if (std::isdigit(static_cast<unsigned char>(first)) || first == '+' || first == '-') {
+        char* rest = nullptr;
+        const long number = std::strtol(argument, &rest, 10);
+        if (*rest != '\0' || number < 1 || number > static_cast<long>(kMaxChannels))
+            return false;
+        wav_source.set_channel(static_cast<int32_t>(number));
+    } else if (first == 'l') {
+        wav_source.set_channel(kChannelLeft);
+    } else if (first == 'r') {
+        wav_source.set_channel(kChannelRight);
+    } else if (first == 'm') {
+        wav_source.set_channel(kChannelMix);
+    }
+    return true;
+}
+
 // Applies one option with its argument; false when it is a fault.
 bool apply_option(char letter, const char* argument)
 {
     const char first = lower(argument[0]);
     switch (letter) {
+    case 'c':
+        return apply_channel(argument);
     case 'e':
         if (first == 'b')
             converter.leadin_style = kLeadinWithDummyByte;
@@ -126,7 +151,7 @@ void print_help(FILE* out)
 {
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n",
+                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n",
                  kVersionText);
     std::fputs(
         "Converts sound files or soundcard input to UEF tape images.\n"
@@ -139,6 +164,7 @@ void print_help(FILE* out)
         "\t-l sets frequency measure method - s for sign, p for peak\n"
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+        "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
         "\tworks with or without spaces between options and parameters\n"
@@ -166,7 +192,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (!std::strchr("efilost", letter)) {
+        if (!std::strchr("cefilost", letter)) {
             status = kInvalidOption;
             continue;
         }

@@ -18,7 +18,7 @@ namespace {
 // The help, byte for byte.
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n"
+    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n"
     "Windows sound hardware will be used\n"
     "\n"
@@ -29,6 +29,7 @@ const std::string kHelp =
     "\t-l sets frequency measure method - s for sign, p for peak\n"
     "\t-b if this switch is set, a beep occurs on errors\n"
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
     "\tworks with or without spaces between options and parameters\n"
@@ -50,6 +51,7 @@ struct Expect {
     bool sign_measurer = false;
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
+    int32_t channel = kChannelLeft;
 };
 
 struct Case {
@@ -104,6 +106,20 @@ const Case kCases[] = {
     {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.sign_measurer = true})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
+    {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
+    {"-c mix, capital and attached", {"-o", "x.uef", "-cM"}, with({.channel = kChannelMix})},
+    {"-c any word starting with l", {"-o", "x.uef", "-cr", "-c", "Left"}, {}},
+    {"-c a number", {"-o", "x.uef", "-c", "3"}, with({.channel = 3})},
+    {"-c the highest number", {"-o", "x.uef", "-c8"}, with({.channel = 8})},
+    {"-c with a plus sign", {"-o", "x.uef", "-c", "+2"}, with({.channel = 2})},
+    {"-c unknown letter: no change, no fault", {"-o", "x.uef", "-cm", "-c", "x"}, with({.channel = kChannelMix})},
+    {"-c empty argument: no change", {"-o", "x.uef", "-cr", "-c", ""}, with({.channel = kChannelRight})},
+    // A number must name a channel a file can have, as -f must be a whole number.
+    {"-c 0: fault", {"-o", "x.uef", "-c", "0"}, with({.status = kInvalidOption})},
+    {"-c 9: fault", {"-o", "x.uef", "-c", "9"}, with({.status = kInvalidOption})},
+    {"-c negative: fault", {"-o", "x.uef", "-c", "-1"}, with({.status = kInvalidOption})},
+    {"-c digits then letters: fault", {"-o", "x.uef", "-c", "2r"}, with({.status = kInvalidOption})},
+    {"-c last after -o: invalid", {"-o", "x.uef", "-c"}, with({.status = kInvalidOption})},
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
     {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
     {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
@@ -174,6 +190,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(cycles.measure_cycle, e.sign_measurer ? &measure_cycle_sign : &measure_cycle_peak);
     EXPECT_STREQ(converter.beep_text, e.beep);
     EXPECT_EQ(converter.leadin_style, e.leadin);
+    EXPECT_EQ(wav_source.channel_choice, e.channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
@@ -182,10 +199,10 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
 {
     reset_all_modules();
     char prog[] = "cassora", o[] = "-o", x[] = "x.uef", i[] = "-i", name[] = "a.wav", t[] = "-ts", f[] = "-f8000",
-         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st";
-    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s};
+         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", c[] = "-cm";
+    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, c};
     CapturedOutput out;
-    ASSERT_EQ(parse_command_line(11, first, out.stream()), kRun);
+    ASSERT_EQ(parse_command_line(12, first, out.stream()), kRun);
     char* second[] = {prog, o, x};
     ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
     EXPECT_EQ(settings.input_name, nullptr);
@@ -196,6 +213,7 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_STREQ(converter.beep_text, "");
     EXPECT_EQ(converter.leadin_style, kLeadinWithDummyByte);
     EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
+    EXPECT_EQ(wav_source.channel_choice, kChannelLeft);
 }
 
 }  // namespace
