@@ -15,11 +15,27 @@ uint64_t load64(const uint8_t* p)
     return load32(p) | static_cast<uint64_t>(load32(p + 4)) << 32;
 }
 
-double load_float(const uint8_t* p, int32_t bytes)
+// floor(x * 128) clamped to -128..127, NaN as 0: a float sample as the top
+// byte of the 16-bit sample of the same signal. Scaling by a power of two is
+// exact, and the floor is taken by truncation within the range: the same
+// bytes on every platform, and no library call.
+template <class Float>
+uint8_t float_to_sample(Float x)
 {
-    if (bytes == 4)
+    Float scaled = x == x ? x * Float(128) : Float(0);
+    scaled = scaled < Float(127) ? scaled : Float(127);
+    scaled = scaled > Float(-128) ? scaled : Float(-128);
+    const auto whole = static_cast<int32_t>(scaled);
+    return static_cast<uint8_t>(whole - (scaled < static_cast<Float>(whole) ? 1 : 0));
+}
+
+template <class Float>
+Float load_float(const uint8_t* p)
+{
+    if constexpr (sizeof(Float) == 4)
         return std::bit_cast<float>(load32(p));
-    return std::bit_cast<double>(load64(p));
+    else
+        return std::bit_cast<double>(load64(p));
 }
 
 // An integer sample, signed, its top byte weighing 2^(8 * (bytes - 1)).
@@ -50,13 +66,13 @@ void pick_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, ui
         samples[i] = top[static_cast<size_t>(i) * stride] ^ flip;
 }
 
+template <class Float>
 void pick_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const size_t stride = static_cast<size_t>(l.frame_bytes());
-    const uint8_t* first = frames + static_cast<size_t>(l.channel) * l.sample_bytes;
+    const uint8_t* first = frames + static_cast<size_t>(l.channel) * sizeof(Float);
     for (int32_t i = 0; i < count; ++i)
-        samples[i] =
-            static_cast<uint8_t>(float_to_sample(load_float(first + static_cast<size_t>(i) * stride, l.sample_bytes)));
+        samples[i] = float_to_sample(load_float<Float>(first + static_cast<size_t>(i) * stride));
 }
 
 // The mean of the whole samples, then its top byte, so no channel's low bits are lost before the sum.
@@ -77,44 +93,36 @@ void mix_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, uin
     }
 }
 
+// Summed in double whatever the width, so the mean of floats loses nothing.
+template <class Float>
 void mix_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const uint8_t* p = frames;
     for (int32_t i = 0; i < count; ++i) {
         double sum = 0.0;
-        for (int32_t c = 0; c < l.channels; ++c, p += l.sample_bytes)
-            sum += load_float(p, l.sample_bytes);
-        samples[i] = static_cast<uint8_t>(float_to_sample(sum / l.channels));
+        for (int32_t c = 0; c < l.channels; ++c, p += sizeof(Float))
+            sum += load_float<Float>(p);
+        samples[i] = float_to_sample(sum / l.channels);
     }
 }
 }  // namespace
 
-int8_t float_to_sample(double x)
-{
-    // Scaling by a power of two is exact, and the floor is taken by truncation
-    // within the range: the same bytes on every platform, no library call.
-    const double scaled = x * 128.0;
-    if (scaled >= 127.0)
-        return 127;
-    if (scaled > -128.0) {
-        const auto whole = static_cast<int32_t>(scaled);
-        return static_cast<int8_t>(scaled < whole ? whole - 1 : whole);
-    }
-    if (scaled <= -128.0)
-        return -128;
-    return 0;  // NaN
-}
-
 void reduce_frames(const FrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
-    if (layout.mix) {
-        if (layout.is_float)
-            mix_float(layout, frames, count, samples);
-        else
+    const bool is_double = layout.sample_bytes == 8;
+    if (!layout.is_float) {
+        if (layout.mix)
             mix_integer(layout, frames, count, samples);
-    } else if (layout.is_float) {
-        pick_float(layout, frames, count, samples);
+        else
+            pick_integer(layout, frames, count, samples);
+    } else if (layout.mix) {
+        if (is_double)
+            mix_float<double>(layout, frames, count, samples);
+        else
+            mix_float<float>(layout, frames, count, samples);
+    } else if (is_double) {
+        pick_float<double>(layout, frames, count, samples);
     } else {
-        pick_integer(layout, frames, count, samples);
+        pick_float<float>(layout, frames, count, samples);
     }
 }

@@ -18,7 +18,3 @@ struct FrameLayout {
 // sample (8-bit data turned signed), floor(x * 128) of a float x clamped to
 // -128..127; with mix, the same of the channels' mean.
 void reduce_frames(const FrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples);
-
-// floor(x * 128) clamped to -128..127, NaN as 0: a float sample as the top
-// byte of the 16-bit sample of the same signal.
-int8_t float_to_sample(double x);
