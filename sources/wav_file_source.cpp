@@ -11,9 +11,9 @@ constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};
 constexpr char kWaveId[4] = {'W', 'A', 'V', 'E'};
 constexpr char kFormatId[4] = {'f', 'm', 't', ' '};
 constexpr char kDataId[4] = {'d', 'a', 't', 'a'};
-constexpr int kRiffHeaderSize = 12;
-constexpr int kChunkHeaderSize = 8;
 constexpr int kChunkIdSize = 4;
+constexpr int kChunkHeaderSize = kChunkIdSize + 4;                // id, then a 32-bit size
+constexpr int kRiffHeaderSize = kChunkHeaderSize + kChunkIdSize;  // "RIFF", a size, "WAVE"
 // A data size that recorders leave when they write the header before the length is known.
 constexpr uint32_t kSizeUnknown = 0xFFFFFFFF;
 
@@ -21,14 +21,6 @@ constexpr const char* kNotWav = "doesn't appear to be a valid wav file";
 constexpr const char* kShortFormat = "wav file format chunk is incomplete";
 constexpr const char* kNoFormat = "wav file has no format chunk";
 constexpr const char* kNoData = "wav file has no data chunk";
-
-uint32_t little_endian(const uint8_t* p, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | p[i];
-    return value;
-}
 
 bool looks_like_id(const uint8_t* p)
 {
@@ -76,8 +68,9 @@ const char* read_format(FILE* file, uint32_t size, WavFormat& format, uint32_t& 
 const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
 {
     uint8_t header[kRiffHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, kRiffId, 4) != 0 ||
-        std::memcmp(header + 8, kWaveId, 4) != 0)
+    if (std::fread(header, 1, sizeof header, file) != sizeof header ||
+        std::memcmp(header, kRiffId, kChunkIdSize) != 0 ||
+        std::memcmp(header + kChunkHeaderSize, kWaveId, kChunkIdSize) != 0)
         return kNotWav;
 
     WavFormat format;
@@ -89,13 +82,13 @@ const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
         uint8_t chunk[kChunkHeaderSize];
         if (std::feof(file) || std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk)
             break;
-        const uint32_t size = little_endian(chunk + 4, 4);
+        const uint32_t size = little_endian(chunk + kChunkIdSize, 4);
         uint32_t read = 0;
-        if (std::memcmp(chunk, kFormatId, 4) == 0) {
+        if (std::memcmp(chunk, kFormatId, kChunkIdSize) == 0) {
             if (const char* refused = read_format(file, size, format, read, refusal, sizeof refusal))
                 return refused;
             format_seen = true;
-        } else if (std::memcmp(chunk, kDataId, 4) == 0) {
+        } else if (std::memcmp(chunk, kDataId, kChunkIdSize) == 0) {
             data_start = file_tell(file);
             data_size = size;
         }

@@ -6,7 +6,9 @@
 namespace {
 // A sub-format GUID built on a format tag: the tag in the first two bytes,
 // then two zero bytes, then these twelve.
-constexpr uint8_t kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint32_t kSubFormatTailOffset = 4;
+constexpr uint8_t kSubFormatTail[kGuidSize - kSubFormatTailOffset] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                                      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // What a refusal tells the user to do instead.
 constexpr const char* kWhatIsRead =
@@ -21,14 +23,6 @@ constexpr NamedTag kNamedTags[] = {
     {0x0002, "ADPCM"},    {0x0006, "A-law"}, {0x0007, "mu-law"}, {0x0011, "IMA ADPCM"},
     {0x0031, "GSM 6.10"}, {0x0050, "MPEG"},  {0x0055, "MP3"},
 };
-
-uint32_t little_endian(const uint8_t* p, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | p[i];
-    return value;
-}
 
 const char* tag_name(uint16_t tag)
 {
@@ -66,6 +60,14 @@ void describe_encoding(const WavFormat& f, char* text, size_t size)
 }
 }  // namespace
 
+uint32_t little_endian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | p[i];
+    return value;
+}
+
 WavFormat parse_format_fields(const uint8_t* fields)
 {
     WavFormat f;
@@ -81,7 +83,8 @@ void parse_extensible_fields(const uint8_t* fields, WavFormat& format)
 {
     const uint8_t* guid = fields + kSubFormatOffset;
     format.tag = static_cast<uint16_t>(little_endian(guid, 2));
-    format.known_sub_format = little_endian(guid + 2, 2) == 0 && std::memcmp(guid + 4, kSubFormatTail, 12) == 0;
+    format.known_sub_format = little_endian(guid + 2, 2) == 0 &&
+                              std::memcmp(guid + kSubFormatTailOffset, kSubFormatTail, sizeof kSubFormatTail) == 0;
 }
 
 const char* judge_format(const WavFormat& format, char* message, size_t size)

@@ -9,10 +9,11 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 // Tag, channels, rate, byte rate, block alignment, bits per sample.
-constexpr uint32_t kFormatFieldsSize = 16;
-// The extensible format adds: extension size, valid bits, channel mask, sub-format GUID.
-constexpr uint32_t kExtensibleFieldsSize = 40;
-constexpr uint32_t kSubFormatOffset = 24;
+constexpr uint32_t kFormatFieldsSize = 2 + 2 + 4 + 4 + 2 + 2;
+// The extensible format adds an extension size, valid bits and a channel mask, then the sub-format GUID.
+constexpr uint32_t kSubFormatOffset = kFormatFieldsSize + 2 + 2 + 4;
+constexpr uint32_t kGuidSize = 16;
+constexpr uint32_t kExtensibleFieldsSize = kSubFormatOffset + kGuidSize;
 constexpr uint32_t kMaxChannels = 8;
 constexpr uint32_t kMaxSampleRate = 1000000;
 
@@ -25,6 +26,8 @@ struct WavFormat {
     uint32_t bits = 0;  // per sample, as stored (the container's size)
 };
 
+// A little-endian field of 1 to 4 bytes.
+uint32_t little_endian(const uint8_t* p, int bytes);
 // The format from the first kFormatFieldsSize bytes of a format chunk.
 WavFormat parse_format_fields(const uint8_t* fields);
 // Takes the sub-format from the first kExtensibleFieldsSize bytes of an extensible format chunk.
