@@ -20,8 +20,7 @@ struct NamedTag {
     const char* name;
 };
 constexpr NamedTag kNamedTags[] = {
-    {0x0002, "ADPCM"},    {0x0006, "A-law"}, {0x0007, "mu-law"}, {0x0011, "IMA ADPCM"},
-    {0x0031, "GSM 6.10"}, {0x0050, "MPEG"},  {0x0055, "MP3"},
+    {0x0002, "ADPCM"}, {0x0006, "A-law"}, {0x0007, "mu-law"}, {0x0011, "ADPCM"}, {0x0055, "MP3"},
 };
 
 const char* tag_name(uint16_t tag)
