@@ -21,6 +21,7 @@ constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint16_t kExtensionSize = 22;  // valid bits, channel mask, sub-format
 constexpr int kMaxChannels = 8;
+constexpr int kFloatGridBits = 24;
 constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
 constexpr uint32_t kMissingBytes = 1 << 20;  // what a recording cut short lacks
 
@@ -43,10 +44,14 @@ void put_chunk(std::vector<uint8_t>& out, std::string_view id, const std::vector
 void put_sample(std::vector<uint8_t>& out, double x, const WavOptions& o)
 {
     if (o.encoding == Encoding::Float) {
+        // What a 24-bit converter's samples give as floats, k / 2^23: the values
+        // recorders store, and the same on every platform, where the last bits
+        // of the signal's sines may differ.
+        const double value = to_signed(x, kFloatGridBits) / std::ldexp(1.0, kFloatGridBits - 1);
         if (o.bits == 32) {
-            put32(out, std::bit_cast<uint32_t>(static_cast<float>(x)));
+            put32(out, std::bit_cast<uint32_t>(static_cast<float>(value)));
         } else {
-            const auto bits = std::bit_cast<uint64_t>(x);
+            const auto bits = std::bit_cast<uint64_t>(value);
             put32(out, static_cast<uint32_t>(bits));
             put32(out, static_cast<uint32_t>(bits >> 32));
         }

@@ -35,7 +35,8 @@ enum class DataSize {
 struct WavOptions {
     int sample_rate = 44100;
     Encoding encoding = Encoding::Integer;
-    int bits = 16;            // integer: 8 (unsigned, centre 128), 16, 24 or 32; float: 32 or 64
+    int bits = 16;            // integer: 8 (unsigned, centre 128), 16, 24 or 32; float: 32 or 64,
+                              // holding the 24-bit samples over 2^23
     bool extensible = false;  // format tag 0xFFFE with the sub-format's GUID, rather than 1 or 3
     int channels = 1;         // 1 to 8
     int tape_channel = 0;     // the channel that holds the tape, from 0

@@ -123,10 +123,14 @@ TEST(WavWriter, SampleValuesInEveryWidth)
         // Halves round away from zero.
         {wav(Encoding::Integer, 24, 1, false), {-8388607, -4194304, 0, 4194304, 8388607}},
         {wav(Encoding::Integer, 32, 1, true), {-2147483647, -1073741824, 0, 1073741824, 2147483647}},
-        // Floats are the samples themselves.
+        // Floats hold the 24-bit samples over 2^23, as a recorder's converter gives them.
         {wav(Encoding::Float, 32, 1, false),
-         {std::bit_cast<uint32_t>(-1.0f), std::bit_cast<uint32_t>(-0.5f), 0, std::bit_cast<uint32_t>(0.5f),
-          std::bit_cast<uint32_t>(1.0f)}},
+         {std::bit_cast<uint32_t>(-8388607.0f / 8388608), std::bit_cast<uint32_t>(-0.5f), 0,
+          std::bit_cast<uint32_t>(0.5f), std::bit_cast<uint32_t>(8388607.0f / 8388608)}},
+        {wav(Encoding::Float, 64, 1, false),
+         {static_cast<int64_t>(std::bit_cast<uint64_t>(-8388607.0 / 8388608)),
+          static_cast<int64_t>(std::bit_cast<uint64_t>(-0.5)), 0, static_cast<int64_t>(std::bit_cast<uint64_t>(0.5)),
+          static_cast<int64_t>(std::bit_cast<uint64_t>(8388607.0 / 8388608))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.o.bits << " bits");
@@ -150,10 +154,18 @@ TEST(WavWriter, SampleValuesInEveryWidth)
             EXPECT_EQ(wav.size(), data.body + 5 + 1) << "odd data gets a pad byte";
         }
     }
-    // Doubles keep what floats cannot.
+    // A third, which no float holds, is the nearest 24-bit sample: round(8388607 / 3) over 2^23.
     const std::vector<float> third = {1.0f / 3};
-    const std::vector<uint8_t> wav64 = synth::to_wav_bytes(third, wav(Encoding::Float, 64, 1, false));
-    EXPECT_EQ(synth_test::le64(wav64, wav64.size() - 8), std::bit_cast<uint64_t>(static_cast<double>(1.0f / 3)));
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        const std::vector<uint8_t> bytes = synth::to_wav_bytes(third, wav(Encoding::Float, bits, 1, false));
+        const double expected = 2796202.0 / 8388608;
+        if (bits == 32) {
+            EXPECT_EQ(le32(bytes, bytes.size() - 4), std::bit_cast<uint32_t>(static_cast<float>(expected)));
+        } else {
+            EXPECT_EQ(synth_test::le64(bytes, bytes.size() - 8), std::bit_cast<uint64_t>(expected));
+        }
+    }
 }
 
 TEST(WavWriter, OddLayoutsPutChunksWhereAsked)
