@@ -54,12 +54,12 @@ Bytes chunk(const char* id, const Bytes& contents)
 Bytes fmt_fields(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
 {
     const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-    return u16(tag)             // format tag, 1 = integer PCM
-           + u16(channels)      // 1 or 2
+    return u16(tag)             // format tag: 1 integer PCM, 3 float, 0xFFFE extensible
+           + u16(channels)      // 1 to 8
            + u32(rate)          // sample rate
            + u32(rate * align)  // byte rate: skipped
            + u16(align)         // block alignment: skipped
-           + u16(bits);         // 8 or 16
+           + u16(bits);         // bits per sample
 }
 Bytes fmt(uint16_t channels, uint16_t bits, uint32_t rate = 44100)
 {
