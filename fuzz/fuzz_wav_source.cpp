@@ -168,9 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!write_file(path, data, size))
         return 0;
 
-    // A file that cannot be opened: refused without a message, nothing held.
+    // A file that cannot be opened: refused with the message and the system's reason, nothing held.
     check(!source.open("/nonexistent-cassora-fuzz/x.wav"), "a missing file opened");
-    check(error_message == nullptr, "a missing file set a message");
+    check(error_message != nullptr && error_number != 0, "a missing file set no message or reason");
     check_closed(source);
 
     const int32_t choice = channel_choice(size);

@@ -1,5 +1,6 @@
 #include "sources/wav_file_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -21,6 +22,17 @@ constexpr const char* kNotWav = "doesn't appear to be a valid wav file";
 constexpr const char* kShortFormat = "wav file format chunk is incomplete";
 constexpr const char* kNoFormat = "wav file has no format chunk";
 constexpr const char* kNoData = "wav file has no data chunk";
+
+// The largest distance from the centre line among count samples.
+int peak_level(const uint8_t* samples, int32_t count)
+{
+    int peak = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int sample = static_cast<int8_t>(samples[i]);
+        peak = std::max(peak, sample < 0 ? -sample : sample);
+    }
+    return peak;
+}
 
 bool looks_like_id(const uint8_t* p)
 {
@@ -122,14 +134,15 @@ const char* WavFileSource::choose_layout(const WavFormat& format)
     } else if (channel_choice >= 1) {
         layout.channel = channel_choice - 1;
     }
+    used_channel_peak = other_channel_peak = 0;
+    other_channel = layout.channels > 1 && !layout.mix ? (layout.channel == 0 ? 1 : 0) : -1;
     sample_rate = static_cast<int32_t>(format.rate);
     return nullptr;
 }
 
 bool WavFileSource::open(const char* name)
 {
-    // A file that cannot be opened sets no message: the driver says "Undetermined error".
-    if (!open_file(name, nullptr))
+    if (!open_file(name))
         return false;
     int64_t data_start = -1;
     uint32_t data_size = 0;
@@ -173,6 +186,17 @@ int32_t WavFileSource::read_samples()
         data_left -= static_cast<int64_t>(bytes);
     const auto frames = static_cast<int32_t>(bytes / frame_bytes);  // a partial last frame is dropped
     reduce_frames(layout, frame_buffer, frames, samples);
+    used_channel_peak = std::max(used_channel_peak, peak_level(samples, frames));
+    if (other_channel >= 0) {
+        // A glimpse of each block is enough to tell a signal from silence.
+        constexpr int32_t kGlimpse = 4096;
+        uint8_t other[kGlimpse];
+        FrameLayout other_layout = layout;
+        other_layout.channel = other_channel;
+        const int32_t looked_at = std::min(frames, kGlimpse);
+        reduce_frames(other_layout, frame_buffer, looked_at, other);
+        other_channel_peak = std::max(other_channel_peak, peak_level(other, looked_at));
+    }
     return frames;
 }
 

@@ -29,6 +29,12 @@ public:
     FrameLayout layout;
     int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file
     char refusal[200] = {};  // a refusal that names what the file holds
+    // The largest 8-bit level seen so far on the channel read and, in a file
+    // of more than one, on another: a silent channel read while another
+    // carries the tape shows here. other_channel is that one, from 0.
+    int used_channel_peak = 0;
+    int other_channel_peak = 0;
+    int32_t other_channel = -1;
 
 protected:
     int32_t read_samples() override;

@@ -9,18 +9,20 @@
 #include "driver/command_line.h"
 #include "driver/module_reset.h"
 #include "driver/startup_objects.h"
+#include "sources/capture_device.h"
 #include "tape/converter.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 
 namespace {
 
-// The help, byte for byte.
+// The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
     "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n"
-    "Converts sound files or soundcard input to UEF tape images.\n"
-    "Windows sound hardware will be used\n"
+    "Converts sound files or soundcard input to UEF tape images.\n" +
+    std::string(sound_hardware_name()) +
+    " sound hardware will be used\n"
     "\n"
     "\t-h brings this message\n"
     "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
@@ -84,19 +86,22 @@ const Case kCases[] = {
     {"-f capital X and attached", {"-o", "x.uef", "-f0X5622"}, with({.rate = 22050})},
     {"-f decimal", {"-o", "x.uef", "-f", "44100"}, with({.rate = 44100})},
     {"-f octal", {"-o", "x.uef", "-f", "010"}, with({.rate = 8})},
-    {"-f leading space and sign", {"-o", "x.uef", "-f", " -5"}, with({.rate = -5})},
-    {"-f empty argument reads as 0", {"-o", "x.uef", "-f", ""}, with({.rate = 0})},
+    {"-f leading space and sign: fault", {"-o", "x.uef", "-f", " -5"}, with({.status = kInvalidOption})},
+    {"-f empty argument: fault", {"-o", "x.uef", "-f", ""}, with({.status = kInvalidOption})},
+    {"-f 0: fault", {"-o", "x.uef", "-f", "0"}, with({.status = kInvalidOption})},
+    {"-f the highest rate", {"-o", "x.uef", "-f", "1000000"}, with({.rate = 1000000})},
+    {"-f above the highest rate: fault", {"-o", "x.uef", "-f", "1000001"}, with({.status = kInvalidOption})},
     {"-f trailing letters: fault", {"-o", "x.uef", "-f", "22050hz"}, with({.status = kInvalidOption})},
     {"-f trailing space: fault", {"-o", "x.uef", "-f", "22050 "}, with({.status = kInvalidOption})},
     {"-f beyond 32 bits: fault", {"-o", "x.uef", "-f", "4294967296"}, with({.status = kInvalidOption})},
     {"-s value", {"-o", "x.uef", "-s", "18"}, with({.mode = kCalibrateSupplied, .bit_period = 18})},
     {"-s attached value", {"-o", "x.uef", "-s37"}, with({.mode = kCalibrateSupplied, .bit_period = 37})},
-    {"-s other letter: value 0", {"-o", "x.uef", "-s", "x18"}, with({.mode = kCalibrateSupplied})},
-    {"-s digits then letters", {"-o", "x.uef", "-s", "12ab"}, with({.mode = kCalibrateSupplied, .bit_period = 12})},
-    {"-s negative", {"-o", "x.uef", "-s", " -7"}, with({.mode = kCalibrateSupplied, .bit_period = -7})},
-    {"-s too large stops at the largest",
-     {"-o", "x.uef", "-s", "99999999999"},
-     with({.mode = kCalibrateSupplied, .bit_period = INT32_MAX})},
+    {"-s other letter: fault", {"-o", "x.uef", "-s", "x18"}, with({.status = kInvalidOption})},
+    {"-s digits then letters: fault", {"-o", "x.uef", "-s", "12ab"}, with({.status = kInvalidOption})},
+    {"-s negative: fault", {"-o", "x.uef", "-s", " -7"}, with({.status = kInvalidOption})},
+    {"-s 0: fault", {"-o", "x.uef", "-s", "0"}, with({.status = kInvalidOption})},
+    {"-s too large: fault", {"-o", "x.uef", "-s", "99999999999"}, with({.status = kInvalidOption})},
+    {"-s the longest bit", {"-o", "x.uef", "-s", "1000000"}, with({.mode = kCalibrateSupplied, .bit_period = 1000000})},
     {"-s by frequency, any word starting with F", {"-o", "x.uef", "-s", "Fast"}, {}},
     {"-s by sample", {"-o", "x.uef", "-sT"}, with({.mode = kCalibrateBySample})},
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
@@ -123,7 +128,8 @@ const Case kCases[] = {
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
     {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
     {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
-    {"extension WAV is raw", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Raw})},
+    {"extension WAV in capitals", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Wav})},
+    {"extension VOC in capitals", {"-o", "x.uef", "-i", "t.Voc"}, with({.input = "t.Voc", .source = Src::Voc})},
     {"extension voc", {"-o", "x.uef", "-i", "t.voc"}, with({.input = "t.voc", .source = Src::Voc})},
     {"no extension", {"-o", "x.uef", "-i", "tape"}, with({.input = "tape", .source = Src::Raw})},
     {"name ending in a dot", {"-o", "x.uef", "-i", "tape."}, with({.input = "tape.", .source = Src::Raw})},

@@ -210,7 +210,7 @@ TEST_P(WavConversion, TheTapeOf16BitMono)
     args.insert(args.end(), l.options.begin(), l.options.end());
     const ProgramRun run = run_cassora(args);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "Wrote " + dir.path("t.uef") + ": 2 files in 3 blocks; every file came through whole.\n");
     const Reference& ref = reference(l.rate);
     EXPECT_EQ(run.out, ref.out);
     EXPECT_EQ(decompressed(dir.path("t.uef")), ref.image);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <limits>
 #include <string>
 #include <vector>
@@ -486,13 +487,14 @@ TEST_P(WavRefusals, MessageAndNothingHeld)
 
 INSTANTIATE_TEST_SUITE_P(Table, WavRefusals, ::testing::ValuesIn(kRefusals), NamedByWhat());
 
-TEST(WavSource, MissingFileSetsNoMessage)
+TEST(WavSource, MissingFileSaysSo)
 {
     reset_all_modules();
     TempDir dir;
     WavFileSource source;
     EXPECT_FALSE(source.open(dir.path("none.wav").c_str()));
-    EXPECT_EQ(error_message, nullptr);
+    EXPECT_STREQ(error_message, "could not open named file");
+    EXPECT_EQ(error_number, ENOENT);
 }
 
 TEST(WavSource, RefusalsThroughTheProgram)
@@ -501,12 +503,13 @@ TEST(WavSource, RefusalsThroughTheProgram)
     for (const Refusal& r : kRefusals) {
         SCOPED_TRACE(r.what);
         const std::string image = dir.path("out.uef");
-        std::vector<std::string> args{"-i", dir.write("r.wav", r.file), "-o", image};
+        const std::string input = dir.write("r.wav", r.file);
+        std::vector<std::string> args{"-i", input, "-o", image};
         if (r.channel != kChannelLeft)
             args.insert(args.end(), {"-c", std::to_string(r.channel)});
         const ProgramRun run = run_cassora(args);
         EXPECT_EQ(run.exit_code, 3);
-        EXPECT_EQ(run.err, std::string("ERROR : ") + r.message + "\n");
+        EXPECT_EQ(run.err, std::string("ERROR : ") + r.message + ": " + input + "\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(file_exists(image));
     }
