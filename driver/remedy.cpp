@@ -22,8 +22,8 @@ std::string channel_option(int32_t channel)
 
 std::string no_block_remedy()
 {
-    if (current_source == &wav_source && wav_source.other_channel >= 0 &&
-        wav_source.used_channel_peak < kSilentBelow && wav_source.other_channel_peak >= kSignalFrom)
+    if (current_source == &wav_source && wav_source.other_channel >= 0 && wav_source.used_channel_peak < kSilentBelow &&
+        wav_source.other_channel_peak >= kSignalFrom)
         return "Its " + channel_name(wav_source.layout.channel) + " is silent while its " +
                channel_name(wav_source.other_channel) + " carries a signal: try -c " +
                channel_option(wav_source.other_channel) + ".";

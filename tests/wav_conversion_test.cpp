@@ -242,8 +242,8 @@ TEST(WavConversion, MixedChannelsAloneAreNotTheTape)
     for (const char* channel : {"l", "r"}) {
         SCOPED_TRACE(channel);
         const ProgramRun run = run_cassora({"-i", dir.path("t.wav"), "-o", dir.path("t.uef"), "-c", channel});
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_NE(image_blocks(dir.path("t.uef")), bytes_of(tape()));
+        EXPECT_EQ(run.exit_code, 6) << "a block was read from one channel alone";
+        EXPECT_FALSE(file_exists(dir.path("t.uef")));
     }
 }
 
