@@ -12,6 +12,7 @@ void block_capture_reset()
 {
     std::memset(capture.block_buffer, 0, sizeof capture.block_buffer);
     capture.block_end = capture.block_buffer;
+    capture.started_at = 0;
 }
 
 size_t captured_length()
@@ -49,6 +50,7 @@ void read_block()
     do {
         slide(frames.start_bit_cycles);
     } while (frames.frame_byte != kSyncByte && !source->at_end());
+    capture.started_at = cycles.samples_measured;
 
     frames.long_cycle_seen = 0;
     frames.frame_error = 0;

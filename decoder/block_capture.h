@@ -12,6 +12,8 @@ struct BlockCapture {
     uint8_t block_buffer[kBlockBufferSize];
     // One past the last captured byte.
     uint8_t* block_end;
+    // Where in the recording the sync byte was found, in samples.
+    int64_t started_at;
 };
 extern BlockCapture capture;
 

@@ -11,6 +11,7 @@ void cycles_reset()
 {
     std::memset(cycles.cycle_history, 0, sizeof cycles.cycle_history);
     cycles.measure_cycle = measure_cycle_peak;
+    cycles.samples_measured = 0;
 }
 
 void shift_history()
@@ -52,6 +53,7 @@ void measure_cycle_peak()
             break;
     }
     cycles.cycle_history[0] = clamp_length(length);
+    cycles.samples_measured += length;
 }
 
 void measure_cycle_sign()
@@ -70,6 +72,7 @@ void measure_cycle_sign()
             break;
     }
     cycles.cycle_history[0] = clamp_length(length);
+    cycles.samples_measured += length;
 }
 
 void measure_cycles(int32_t count)

@@ -12,6 +12,8 @@ struct CycleState {
     int32_t cycle_history[kHistoryLength];
     // The measurer chosen by the command line.
     CycleMeasurer measure_cycle;
+    // Samples taken by every measurement so far: the measurers' position in the recording.
+    int64_t samples_measured;
 };
 extern CycleState cycles;
 

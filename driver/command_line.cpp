@@ -5,23 +5,38 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "decoder/cycles.h"
 #include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
+#include "driver/input_kind.h"
 #include "driver/startup_objects.h"
+#include "sources/capture_device.h"
 #include "tape/converter.h"
 
 RunSettings settings;
 
 namespace {
 constexpr int32_t kDefaultRawRate = 22050;
+// A raw file's rate, and a bit length in samples, must lie in 1 to this.
+constexpr long kMaxRate = 1000000;
+
+// Why the command line is at fault: its first faulty word.
+std::string fault;
+
+void mark_fault(const std::string& words, const char* why)
+{
+    if (fault.empty())
+        fault = "invalid option: " + words + " (" + why + ")";
+}
 
 void set_defaults()
 {
     settings.input_name = nullptr;
     settings.output_name = nullptr;
     error_message = nullptr;
+    error_number = 0;
     current_source = &soundcard_source;
     frames.calibration_mode = kCalibrateByFrequency;
     raw_source.set_signed(false);
@@ -29,28 +44,33 @@ void set_defaults()
     cycles.measure_cycle = measure_cycle_peak;
     converter.beep_text = "";
     converter.leadin_style = kLeadinWithDummyByte;
+    wav_source.set_channel(kChannelLeft);
 }
 
-// As strtol with base 0 reads it, the whole text; false when anything is left
-// over or the value does not fit a rate.
+// As strtol with base 0 reads it, the whole text, 1 to kMaxRate; false
+// otherwise: a rate of 0, below 0 or in the millions decodes nothing.
 bool read_rate(const char* text, int32_t& rate)
 {
     char* rest = nullptr;
     errno = 0;
     const long value = std::strtol(text, &rest, 0);
-    // Out of range is refused on every platform alike, whatever size long has.
-    if (*rest != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    if (*text == '\0' || *rest != '\0' || errno == ERANGE || value < 1 || value > kMaxRate)
         return false;
     rate = static_cast<int32_t>(value);
     return true;
 }
 
-// As atoi reads it, but a number too large to hold stops at the largest one
-// rather than being undefined.
-int32_t read_integer(const char* text)
+// A whole decimal number of 1 to kMaxRate, digits only; false otherwise.
+bool read_bit_length(const char* text, int32_t& length)
 {
+    const size_t digits = std::strspn(text, "0123456789");
+    if (digits == 0 || text[digits] != '\0' || digits > 7)
+        return false;
     const long value = std::strtol(text, nullptr, 10);
-    return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+    if (value < 1 || value > kMaxRate)
+        return false;
+    length = static_cast<int32_t>(value);
+    return true;
 }
 
 char lower(char c)
@@ -58,11 +78,35 @@ char lower(char c)
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+// -c: a channel number, which must be whole and name a channel a WAV file
+// can have, or a letter whose first character counts as for the other
+// options; any other letter changes nothing.
+bool apply_channel(const char* argument)
+{
+    const char first = lower(argument[0]);
+    if (std::isdigit(static_cast<unsigned char>(first)) || first == '+' || first == '-') {
+        char* rest = nullptr;
+        const long number = std::strtol(argument, &rest, 10);
+        if (*rest != '\0' || number < 1 || number > static_cast<long>(kMaxChannels))
+            return false;
+        wav_source.set_channel(static_cast<int32_t>(number));
+    } else if (first == 'l') {
+        wav_source.set_channel(kChannelLeft);
+    } else if (first == 'r') {
+        wav_source.set_channel(kChannelRight);
+    } else if (first == 'm') {
+        wav_source.set_channel(kChannelMix);
+    }
+    return true;
+}
+
 // Applies one option with its argument; false when it is a fault.
 bool apply_option(char letter, const char* argument)
 {
     const char first = lower(argument[0]);
     switch (letter) {
+    case 'c':
+        return apply_channel(argument);
     case 'e':
         if (first == 'b')
             converter.leadin_style = kLeadinWithDummyByte;
@@ -97,8 +141,11 @@ bool apply_option(char letter, const char* argument)
         } else if (first == 't') {
             frames.calibration_mode = kCalibrateBySample;
         } else {
+            int32_t length = 0;
+            if (!read_bit_length(argument, length))
+                return false;
             frames.calibration_mode = kCalibrateSupplied;
-            frames.bit_period = read_integer(argument);
+            frames.bit_period = length;
         }
         return true;
     case 't':
@@ -112,16 +159,17 @@ bool apply_option(char letter, const char* argument)
     }
 }
 
-// The source follows the text after the last '.', compared case-sensitively.
-void choose_source_by_extension(const char* name)
+// Why a value of an option that takes one cannot work.
+const char* value_fault(char letter)
 {
-    const char* dot = std::strrchr(name, '.');
-    if (!dot)
-        return;
-    if (std::strcmp(dot + 1, "wav") == 0)
-        current_source = &wav_source;
-    else if (std::strcmp(dot + 1, "voc") == 0)
-        current_source = &voc_source;
+    switch (letter) {
+    case 'c':
+        return "give l, r, m or a channel number from 1 to 8";
+    case 'f':
+        return "the sample rate must be a whole number from 1 to 1000000";
+    default:
+        return "give f, t or a bit length of 1 to 1000000 samples";
+    }
 }
 }  // namespace
 
@@ -129,11 +177,11 @@ void print_help(FILE* out)
 {
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n",
+                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n",
                  kVersionText);
+    std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
+                 sound_hardware_name());
     std::fputs(
-        "Converts sound files or soundcard input to UEF tape images.\n"
-        "Windows sound hardware will be used\n"
         "\n"
         "\t-h brings this message\n"
         "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
@@ -142,6 +190,7 @@ void print_help(FILE* out)
         "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+        "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
         "\tworks with or without spaces between options and parameters\n"
@@ -153,10 +202,12 @@ void print_help(FILE* out)
 int parse_command_line(int argc, char** argv, FILE* out)
 {
     set_defaults();
+    fault.clear();
     int status = kRun;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if ((word[0] != '-' && word[0] != '/') || word[1] == '\0') {
+            mark_fault(word, word[0] == '-' || word[0] == '/' ? "no option letter" : "options begin with - or /");
             status = kInvalidOption;
             continue;
         }
@@ -169,30 +220,41 @@ int parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (!std::strchr("efilost", letter)) {
+        if (!std::strchr("cefilost", letter)) {
+            mark_fault(word, "no such option");
             status = kInvalidOption;
             continue;
         }
         const char* argument = word + 2;
+        std::string words = word;
         if (*argument == '\0') {
             if (i + 1 >= argc) {  // the argument is missing: parsing ends here
+                mark_fault(word, "its value is missing");
                 status = kInvalidOption;
                 break;
             }
             argument = argv[++i];
+            words += std::string(" ") + argument;
         }
-        if (!apply_option(letter, argument))
+        if (!apply_option(letter, argument)) {
+            mark_fault(words, value_fault(letter));
             status = kInvalidOption;
+        }
     }
 
     if (!settings.output_name)
         status = kShowHelp;
     else if (settings.input_name)
-        choose_source_by_extension(settings.input_name);
+        current_source = source_for_input(settings.input_name);
 
     if (status == kInvalidOption)
         std::fputs("\nINVALID OPTION\n", out);
     if (status != kRun)
         print_help(out);
     return status;
+}
+
+const std::string& command_line_fault()
+{
+    return fault;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // The version text: the help's usage line and the image's origin chunk.
 constexpr char kVersionText[] = "Cassora 0.3a";
@@ -21,3 +22,5 @@ extern RunSettings settings;
 int parse_command_line(int argc, char** argv, FILE* out = stdout);
 // Writes the help text.
 void print_help(FILE* out);
+// After a parse whose status is kInvalidOption: the first word at fault, and why.
+const std::string& command_line_fault();

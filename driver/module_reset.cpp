@@ -15,5 +15,6 @@ void reset_all_modules()
     stop_signal_reset();
     current_source = nullptr;
     error_message = nullptr;
+    error_number = 0;
     settings = RunSettings{};
 }

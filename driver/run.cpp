@@ -1,15 +1,99 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "driver/command_line.h"
 #include "driver/conversion.h"
+#include "driver/remedy.h"
 #include "sources/platform.h"
+#include "tape/tape_report.h"
 
 namespace {
-int report(const char* message, int code)
+int report(const std::string& message, int code)
 {
-    std::fprintf(stderr, "ERROR : %s\n", message);
+    std::fprintf(stderr, "ERROR : %s\n", message.c_str());
+    return code;
+}
+
+// " (reason)" when there is one.
+std::string because(const std::string& reason)
+{
+    return reason.empty() ? "" : " (" + reason + ")";
+}
+
+std::string input_words()
+{
+    return settings.input_name ? settings.input_name : "the sound card";
+}
+
+int source_failed(const ConversionResult& result)
+{
+    std::string text = result.message ? result.message : "could not open the input";
+    // Spelled with its own line end in the first release; the name follows it now.
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (settings.input_name)
+        text += std::string(": ") + settings.input_name;
+    if (result.error_number)
+        text += because(std::strerror(result.error_number));
+    return report(text, kExitSourceFailed);
+}
+
+int image_failed(const ConversionResult& result)
+{
+    const std::string image = settings.output_name;
+    switch (result.status) {
+    case ConversionStatus::kImageIsInput:
+        return report("will not write the image " + image + " over the recording " + input_words() +
+                          ": they are the same file",
+                      kExitImageFailed);
+    case ConversionStatus::kImageNotAnImage:
+        return report("will not replace " + image + ": it is not a UEF image (name a new file, or an image to replace)",
+                      kExitImageFailed);
+    case ConversionStatus::kImageNotCreated:
+        return report("could not create output file: " + image + because(result.reason), kExitImageFailed);
+    case ConversionStatus::kImageWriteFailed:
+        report("could not write output file (disk full or write error): " + image + because(result.reason),
+               kExitImageFailed);
+        break;
+    default:  // kImageNotReplaced
+        report("could not replace " + image + because(result.reason), kExitImageFailed);
+        break;
+    }
+    if (!result.kept.empty())
+        std::fprintf(stderr, "The %zu block(s) written are kept in %s.\n", result.blocks_written, result.kept.c_str());
+    return kExitImageFailed;
+}
+
+// What the run read, once it ran to its end (or was stopped, or the sound card failed).
+int tape_outcome(const ConversionResult& result)
+{
+    int code = kExitSuccess;
+    if (result.status == ConversionStatus::kCaptureFailed)
+        code = report(result.message, kExitCaptureFailed);
+    else if (result.status == ConversionStatus::kInterrupted)
+        code = kExitInterrupted;
+
+    if (result.blocks_written == 0) {
+        if (code != kExitSuccess) {
+            std::fputs("No tape block was read whole before the end, so no image was written.\n", stderr);
+            return code;
+        }
+        const size_t damaged = tape_report.damaged.size();
+        report("no tape block was read whole from " + input_words() + " (" +
+                   (damaged == 0
+                        ? std::string("no damaged block either")
+                        : std::to_string(damaged) + (damaged == 1 ? " damaged block" : " damaged blocks") + " seen") +
+                   ")",
+               kExitNoBlock);
+        std::fprintf(stderr, "%s\n", no_block_remedy().c_str());
+        return kExitNoBlock;
+    }
+    print_tape_report(stderr, settings.output_name);
+    if (code == kExitSuccess && tape_incomplete())
+        code = kExitIncomplete;
     return code;
 }
 }  // namespace
@@ -17,27 +101,23 @@ int report(const char* message, int code)
 int run_program(int argc, char** argv)
 {
     const int status = parse_command_line(argc, argv);
+    if (status == kInvalidOption)
+        report(command_line_fault(), kInvalidOption);
     if (status != kRun)
         return status;
 
     install_stop_handlers();
     const ConversionResult result = convert_recording(settings.input_name, settings.output_name, stdout);
     switch (result.status) {
-    case ConversionStatus::kConverted:
-        return kExitSuccess;
     case ConversionStatus::kSourceFailed:
-        if (result.message)
-            return report(result.message, kExitSourceFailed);
-        std::fputs("Undetermined error\n", stderr);
-        return kExitSourceFailed;
+        return source_failed(result);
+    case ConversionStatus::kImageIsInput:
+    case ConversionStatus::kImageNotAnImage:
     case ConversionStatus::kImageNotCreated:
-        return report("could not create output file", kExitImageFailed);
     case ConversionStatus::kImageWriteFailed:
-        return report("could not write output file (disk full or write error)", kExitImageFailed);
-    case ConversionStatus::kCaptureFailed:
-        return report(result.message, kExitCaptureFailed);
-    case ConversionStatus::kInterrupted:
-        return kExitInterrupted;
+    case ConversionStatus::kImageNotReplaced:
+        return image_failed(result);
+    default:
+        return tape_outcome(result);
     }
-    return kExitSuccess;
 }

@@ -349,6 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // CASSORA_FUZZ_VERBOSE=1 shows the progress lines, to see what an input decodes to.
     static FILE* const progress = std::getenv("CASSORA_FUZZ_VERBOSE") ? stderr : null_output();
+    std::remove(image_path);
     const ConversionResult result = convert_recording(nullptr, with_image ? image_path : nullptr, progress);
     check(result.status == ConversionStatus::kConverted, "the conversion did not finish");
     check(source.at_end(), "the conversion stopped before the end of the tape");
@@ -356,7 +357,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // object, where AddressSanitizer does not look.
     check(capture.block_end >= capture.block_buffer && captured_length() <= kBlockBufferSize,
           "the capture ran past its buffer");
-    if (with_image)
+    // An image is written exactly when it holds a block.
+    if (with_image && result.blocks_written > 0)
         check_image(image_path);
+    else if (with_image)
+        check(!file_exists(image_path), "an image without a block was written");
     return 0;
 }

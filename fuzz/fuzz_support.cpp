@@ -40,6 +40,11 @@ bool write_file(const char* path, const uint8_t* data, size_t size)
     return std::fclose(f) == 0 && ok;
 }
 
+bool file_exists(const char* path)
+{
+    return access(path, F_OK) == 0;
+}
+
 FILE* null_output()
 {
     static FILE* out = std::fopen("/dev/null", "w");

@@ -14,6 +14,9 @@ const char* scratch_path(const char* tag);
 // Replaces the file at path with size bytes; false when it cannot.
 bool write_file(const char* path, const uint8_t* data, size_t size);
 
+// True when a file is at path.
+bool file_exists(const char* path);
+
 // A stream on /dev/null, opened once, for the progress lines.
 FILE* null_output();
 

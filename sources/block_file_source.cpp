@@ -1,20 +1,22 @@
 #include "sources/block_file_source.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 
 #include "sources/stop_signal.h"
 
-bool BlockFileSource::open_file(const char* name, const char* failure_message)
+bool BlockFileSource::open_file(const char* name)
 {
     // Some systems open a folder like a file and then read nothing from it;
     // it is not a recording, so it is refused like a file that is not there.
     std::error_code ignored;
     const bool folder = name && std::filesystem::is_directory(name, ignored);
+    errno = folder ? EISDIR : ENOENT;
     file = name && !folder ? std::fopen(name, "rb") : nullptr;
     if (!file) {
-        if (failure_message)
-            error_message = failure_message;
+        error_message = kCannotOpen;
+        error_number = errno;
         return false;
     }
     // The samples are read past stdio (read_input), which a stdio buffer would confuse.

@@ -29,14 +29,15 @@ protected:
     ~BlockFileSource() = default;
     // Reads the next block into samples (signed); returns how many samples it holds.
     virtual int32_t read_samples() = 0;
-    // Opens name, or sets the message and returns false.
-    bool open_file(const char* name, const char* failure_message);
+    // Opens name, or sets the message (and the system's reason) and returns false.
+    bool open_file(const char* name);
     // Allocates the samples buffer; false, with the file closed, when memory is short.
     bool allocate_samples();
     // Starts reading: the first block comes in at once.
     void start();
 
-    // The message of a failed allocation.
+    // The messages of a file that cannot be opened and of a failed allocation.
+    static constexpr const char* kCannotOpen = "could not open named file";
     static constexpr const char* kNoMemory = "not enough memory for the sample buffers";
 
 private:

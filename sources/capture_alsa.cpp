@@ -390,3 +390,8 @@ const CaptureDevice& capture_platform()
                                       stop,         reset,          close_device, last_error};
     return device;
 }
+
+const char* sound_hardware_name()
+{
+    return "ALSA";
+}

@@ -45,6 +45,8 @@ struct CaptureDevice {
 
 // The backend this build was made with.
 const CaptureDevice& capture_platform();
+// The sound hardware the backend captures through, as the help names it ("ALSA").
+const char* sound_hardware_name();
 
 // The key code of Escape, a stop key.
 constexpr int kKeyEscape = 27;

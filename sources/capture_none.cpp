@@ -29,3 +29,8 @@ const CaptureDevice& capture_platform()
                                       nothing,    nothing,    nothing, why};
     return device;
 }
+
+const char* sound_hardware_name()
+{
+    return "No";
+}

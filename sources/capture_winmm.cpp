@@ -202,3 +202,8 @@ const CaptureDevice& capture_platform()
                                       stop,         reset,          close, last_error};
     return device;
 }
+
+const char* sound_hardware_name()
+{
+    return "Windows";
+}

@@ -24,3 +24,16 @@ int64_t file_tell(FILE* file);
 bool file_seek_to(FILE* file, int64_t position);
 // Moves forward by count bytes (past the end is allowed); false on failure.
 bool file_skip(FILE* file, uint32_t count);
+// The file's length in bytes as it stands now, or -1.
+int64_t file_length(FILE* file);
+
+// True when both names lead to the same existing file, by any path (./x, a
+// hard link, a symbolic link).
+bool same_file(const char* a, const char* b);
+// Creates path for writing, failing when anything is there already; the
+// open descriptor, or -1 with errno set.
+int create_new_file(const char* path);
+// Closes a descriptor that create_new_file gave.
+void close_file(int fd);
+// Asks the system to put what it holds of fd on the disk; false on failure.
+bool sync_file(int fd);

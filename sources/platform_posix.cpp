@@ -1,7 +1,9 @@
 #include "sources/platform.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -65,4 +67,34 @@ bool file_seek_to(FILE* file, int64_t position)
 bool file_skip(FILE* file, uint32_t count)
 {
     return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
+}
+
+int64_t file_length(FILE* file)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        return -1;
+    return static_cast<int64_t>(status.st_size);
+}
+
+bool same_file(const char* a, const char* b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int create_new_file(const char* path)
+{
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+void close_file(int fd)
+{
+    close(fd);
+}
+
+bool sync_file(int fd)
+{
+    return fsync(fd) == 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "sources/stop_signal.h"
@@ -57,4 +58,46 @@ bool file_seek_to(FILE* file, int64_t position)
 bool file_skip(FILE* file, uint32_t count)
 {
     return _fseeki64(file, static_cast<int64_t>(count), SEEK_CUR) == 0;
+}
+
+int64_t file_length(FILE* file)
+{
+    return _filelengthi64(_fileno(file));
+}
+
+namespace {
+// The volume and index that name a file whatever path leads to it; false when it cannot be opened.
+bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool got = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return got;
+}
+}  // namespace
+
+bool same_file(const char* a, const char* b)
+{
+    BY_HANDLE_FILE_INFORMATION ia{};
+    BY_HANDLE_FILE_INFORMATION ib{};
+    return file_identity(a, ia) && file_identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+int create_new_file(const char* path)
+{
+    return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+void close_file(int fd)
+{
+    _close(fd);
+}
+
+bool sync_file(int fd)
+{
+    return _commit(fd) == 0;
 }

@@ -4,7 +4,7 @@
 
 bool RawFileSource::open(const char* name)
 {
-    if (!open_file(name, "could not open named file\n") || !allocate_samples())
+    if (!open_file(name) || !allocate_samples())
         return false;
     start();
     return true;

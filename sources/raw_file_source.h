@@ -6,7 +6,7 @@
 // Headerless files of 8-bit samples, one sample a byte.
 class RawFileSource final : public BlockFileSource {
 public:
-    // Opens name and reads the first block; "could not open named file\n" when it cannot.
+    // Opens name and reads the first block; "could not open named file" when it cannot.
     bool open(const char* name) override;
 
     // Rate reported for the file; the file itself holds none.

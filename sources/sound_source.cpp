@@ -2,6 +2,7 @@
 
 SoundSource* current_source = nullptr;
 const char* error_message = nullptr;
+int error_number = 0;
 
 uint8_t* unsigned_to_signed(uint8_t* buf, int32_t count)
 {

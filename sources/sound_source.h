@@ -32,6 +32,8 @@ extern SoundSource* current_source;
 
 // Text for the driver's error line, set by a source whose open fails; null when none.
 extern const char* error_message;
+// The system's reason (an errno value) behind error_message, or 0 when there is none.
+extern int error_number;
 
 // Converts count unsigned samples (centre 128) in place to signed ones; returns buf.
 uint8_t* unsigned_to_signed(uint8_t* buf, int32_t count);

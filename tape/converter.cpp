@@ -5,6 +5,7 @@
 #include "decoder/block_capture.h"
 #include "sources/sound_source.h"
 #include "tape/block_checks.h"
+#include "tape/tape_report.h"
 #include "uef/uef_file.h"
 
 ConverterState converter;
@@ -75,7 +76,9 @@ void handle_good_block(size_t name_length)
     std::fprintf(out, " %02x\t", static_cast<unsigned>(number));
 
     converter.block_written = false;
+    bool starts_file = false;
     if (converter.expecting_new_file && number == 0) {
+        starts_file = true;
         if (converter.first_file_pending) {
             converter.first_file_pending = false;
         } else {
@@ -91,10 +94,14 @@ void handle_good_block(size_t name_length)
     }
 
     if (converter.block_written) {
+        const bool last = capture.block_buffer[name_end + kBlockFlagAt] & kFlagLastBlock;
         write_chunk(kChunkData, static_cast<uint32_t>(captured_length()), capture.block_buffer);
+        report_block_written(name, number, last, starts_file);
+        if (converter.after_block)
+            converter.after_block();
         converter.expected_name = name;
         converter.last_block_number = number;
-        if (capture.block_buffer[name_end + kBlockFlagAt] & kFlagLastBlock) {
+        if (last) {
             converter.expecting_new_file = true;
             std::fputs("Loaded\n", out);
         } else {
@@ -103,6 +110,7 @@ void handle_good_block(size_t name_length)
         return;
     }
 
+    report_block_skipped(name);
     std::fputs("Expecting ", out);
     if (converter.expecting_new_file)
         std::fputs(kNoFileName, out);
@@ -115,9 +123,11 @@ void handle_bad_block(size_t name_length)
 {
     FILE* out = converter.out;
     const size_t length = captured_length();
+    const int32_t rate = current_source->get_sample_rate();
+    report_damaged_block(rate > 0 ? static_cast<double>(capture.started_at) / rate : 0.0);
     // Only what was captured is shown: the name once its zero byte came, the number once both its bytes did.
     if (name_length + 2 < length)
-        std::fprintf(out, "%s ", reinterpret_cast<const char*>(capture.block_buffer + 1));
+        std::fprintf(out, "%s ", printable_tape_name(reinterpret_cast<const char*>(capture.block_buffer + 1)).c_str());
     if (name_length + 12 < length)
         std::fprintf(out, "%02x ", static_cast<unsigned>(read_block_number(1 + name_length)));
     std::fputs("Data?", out);
@@ -134,23 +144,33 @@ void converter_reset()
     converter.beep_text = "";
     converter.out = stdout;
     converter.image = nullptr;
+    converter.after_block = nullptr;
     reset_loop_state();
+    tape_report_reset();
 }
 
-void print_tape_name(const char* name)
+std::string printable_tape_name(const char* name)
 {
+    // Bytes from the tape never reach the terminal raw: an escape sequence in
+    // a name could retitle the window or worse.
     std::string shown(name);
     for (char& c : shown) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte > 126)
             c = '?';
     }
-    std::fprintf(converter.out, "%10s", shown.c_str());
+    return shown;
+}
+
+void print_tape_name(const char* name)
+{
+    std::fprintf(converter.out, "%10s", printable_tape_name(name).c_str());
 }
 
 void convert_tape()
 {
     reset_loop_state();
+    tape_report_reset();
     SoundSource* source = current_source;
     while (!source->at_end()) {
         read_block();

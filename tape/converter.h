@@ -30,6 +30,7 @@ struct ConverterState {
     const char* beep_text;  // printed after the first bad block that follows an accepted one
     FILE* out;              // where the progress lines go
     UefFile* image;         // where the chunks go; none: nothing is written
+    void (*after_block)();  // called after each block written to the image, when set
 
     // Loop state.
     bool expecting_new_file;
@@ -43,6 +44,8 @@ extern ConverterState converter;
 
 // Settings to their defaults (progress on standard output, no image), loop state fresh.
 void converter_reset();
+// name with each byte outside 32..126 shown as '?'.
+std::string printable_tape_name(const char* name);
 // Prints name through "%10s", each byte outside 32..126 shown as '?'.
 void print_tape_name(const char* name);
 // Follows the tape block by block until the source ends, writing accepted blocks as chunks.

@@ -10,18 +10,20 @@
 #include "driver/command_line.h"
 #include "driver/module_reset.h"
 #include "driver/startup_objects.h"
+#include "sources/capture_device.h"
 #include "tape/converter.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 
 namespace {
 
-// The help, byte for byte.
+// The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n"
-    "Converts sound files or soundcard input to UEF tape images.\n"
-    "Windows sound hardware will be used\n"
+    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n"
+    "Converts sound files or soundcard input to UEF tape images.\n" +
+    std::string(sound_hardware_name()) +
+    " sound hardware will be used\n"
     "\n"
     "\t-h brings this message\n"
     "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
@@ -30,6 +32,7 @@ const std::string kHelp =
     "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
     "\t-b if this switch is set, a beep occurs on errors\n"
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
     "\tworks with or without spaces between options and parameters\n"
@@ -51,6 +54,7 @@ struct Expect {
     CycleMeasurer measurer = measure_cycle_peak;
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
+    int32_t channel = kChannelLeft;
 };
 
 struct Case {
@@ -83,19 +87,22 @@ const Case kCases[] = {
     {"-f capital X and attached", {"-o", "x.uef", "-f0X5622"}, with({.rate = 22050})},
     {"-f decimal", {"-o", "x.uef", "-f", "44100"}, with({.rate = 44100})},
     {"-f octal", {"-o", "x.uef", "-f", "010"}, with({.rate = 8})},
-    {"-f leading space and sign", {"-o", "x.uef", "-f", " -5"}, with({.rate = -5})},
-    {"-f empty argument reads as 0", {"-o", "x.uef", "-f", ""}, with({.rate = 0})},
+    {"-f leading space and sign: fault", {"-o", "x.uef", "-f", " -5"}, with({.status = kInvalidOption})},
+    {"-f empty argument: fault", {"-o", "x.uef", "-f", ""}, with({.status = kInvalidOption})},
+    {"-f 0: fault", {"-o", "x.uef", "-f", "0"}, with({.status = kInvalidOption})},
+    {"-f the highest rate", {"-o", "x.uef", "-f", "1000000"}, with({.rate = 1000000})},
+    {"-f above the highest rate: fault", {"-o", "x.uef", "-f", "1000001"}, with({.status = kInvalidOption})},
     {"-f trailing letters: fault", {"-o", "x.uef", "-f", "22050hz"}, with({.status = kInvalidOption})},
     {"-f trailing space: fault", {"-o", "x.uef", "-f", "22050 "}, with({.status = kInvalidOption})},
     {"-f beyond 32 bits: fault", {"-o", "x.uef", "-f", "4294967296"}, with({.status = kInvalidOption})},
     {"-s value", {"-o", "x.uef", "-s", "18"}, with({.mode = kCalibrateSupplied, .bit_period = 18})},
     {"-s attached value", {"-o", "x.uef", "-s37"}, with({.mode = kCalibrateSupplied, .bit_period = 37})},
-    {"-s other letter: value 0", {"-o", "x.uef", "-s", "x18"}, with({.mode = kCalibrateSupplied})},
-    {"-s digits then letters", {"-o", "x.uef", "-s", "12ab"}, with({.mode = kCalibrateSupplied, .bit_period = 12})},
-    {"-s negative", {"-o", "x.uef", "-s", " -7"}, with({.mode = kCalibrateSupplied, .bit_period = -7})},
-    {"-s too large stops at the largest",
-     {"-o", "x.uef", "-s", "99999999999"},
-     with({.mode = kCalibrateSupplied, .bit_period = INT32_MAX})},
+    {"-s other letter: fault", {"-o", "x.uef", "-s", "x18"}, with({.status = kInvalidOption})},
+    {"-s digits then letters: fault", {"-o", "x.uef", "-s", "12ab"}, with({.status = kInvalidOption})},
+    {"-s negative: fault", {"-o", "x.uef", "-s", " -7"}, with({.status = kInvalidOption})},
+    {"-s 0: fault", {"-o", "x.uef", "-s", "0"}, with({.status = kInvalidOption})},
+    {"-s too large: fault", {"-o", "x.uef", "-s", "99999999999"}, with({.status = kInvalidOption})},
+    {"-s the longest bit", {"-o", "x.uef", "-s", "1000000"}, with({.mode = kCalibrateSupplied, .bit_period = 1000000})},
     {"-s by frequency, any word starting with F", {"-o", "x.uef", "-s", "Fast"}, {}},
     {"-s by sample", {"-o", "x.uef", "-sT"}, with({.mode = kCalibrateBySample})},
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
@@ -109,10 +116,25 @@ const Case kCases[] = {
     {"-l unknown after filtered", {"-o", "x.uef", "-lf", "-lq"}, with({.measurer = measure_cycle_filtered})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
+    {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
+    {"-c mix, capital and attached", {"-o", "x.uef", "-cM"}, with({.channel = kChannelMix})},
+    {"-c any word starting with l", {"-o", "x.uef", "-cr", "-c", "Left"}, {}},
+    {"-c a number", {"-o", "x.uef", "-c", "3"}, with({.channel = 3})},
+    {"-c the highest number", {"-o", "x.uef", "-c8"}, with({.channel = 8})},
+    {"-c with a plus sign", {"-o", "x.uef", "-c", "+2"}, with({.channel = 2})},
+    {"-c unknown letter: no change, no fault", {"-o", "x.uef", "-cm", "-c", "x"}, with({.channel = kChannelMix})},
+    {"-c empty argument: no change", {"-o", "x.uef", "-cr", "-c", ""}, with({.channel = kChannelRight})},
+    // A number must name a channel a file can have, as -f must be a whole number.
+    {"-c 0: fault", {"-o", "x.uef", "-c", "0"}, with({.status = kInvalidOption})},
+    {"-c 9: fault", {"-o", "x.uef", "-c", "9"}, with({.status = kInvalidOption})},
+    {"-c negative: fault", {"-o", "x.uef", "-c", "-1"}, with({.status = kInvalidOption})},
+    {"-c digits then letters: fault", {"-o", "x.uef", "-c", "2r"}, with({.status = kInvalidOption})},
+    {"-c last after -o: invalid", {"-o", "x.uef", "-c"}, with({.status = kInvalidOption})},
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
     {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
     {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
-    {"extension WAV is raw", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Raw})},
+    {"extension WAV in capitals", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Wav})},
+    {"extension VOC in capitals", {"-o", "x.uef", "-i", "t.Voc"}, with({.input = "t.Voc", .source = Src::Voc})},
     {"extension voc", {"-o", "x.uef", "-i", "t.voc"}, with({.input = "t.voc", .source = Src::Voc})},
     {"no extension", {"-o", "x.uef", "-i", "tape"}, with({.input = "tape", .source = Src::Raw})},
     {"name ending in a dot", {"-o", "x.uef", "-i", "tape."}, with({.input = "tape.", .source = Src::Raw})},
@@ -179,6 +201,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(cycles.measure_cycle, e.measurer);
     EXPECT_STREQ(converter.beep_text, e.beep);
     EXPECT_EQ(converter.leadin_style, e.leadin);
+    EXPECT_EQ(wav_source.channel_choice, e.channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
@@ -187,10 +210,10 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
 {
     reset_all_modules();
     char prog[] = "cassora", o[] = "-o", x[] = "x.uef", i[] = "-i", name[] = "a.wav", t[] = "-ts", f[] = "-f8000",
-         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st";
-    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s};
+         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", c[] = "-cm";
+    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, c};
     CapturedOutput out;
-    ASSERT_EQ(parse_command_line(11, first, out.stream()), kRun);
+    ASSERT_EQ(parse_command_line(12, first, out.stream()), kRun);
     char* second[] = {prog, o, x};
     ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
     EXPECT_EQ(settings.input_name, nullptr);
@@ -201,6 +224,7 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_STREQ(converter.beep_text, "");
     EXPECT_EQ(converter.leadin_style, kLeadinWithDummyByte);
     EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
+    EXPECT_EQ(wav_source.channel_choice, kChannelLeft);
 }
 
 }  // namespace

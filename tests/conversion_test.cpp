@@ -302,13 +302,14 @@ TEST(Conversion, SignalCutInsideABlock)
     }
 }
 
+// No block, no image: nothing is there to replace what had its name.
 TEST(Conversion, NoSignalAtAll)
 {
-    ExpectedTape want;
-    want.closing(kNoTone);
-    expect_same(convert_samples({}, 22050), want);
-    const std::vector<int8_t> silence(22050, 0);
-    expect_same(convert_samples(silence, 22050), want);
+    for (const std::vector<int8_t>& samples : {std::vector<int8_t>{}, std::vector<int8_t>(22050, 0)}) {
+        const Conversion got = convert_samples(samples, 22050);
+        EXPECT_EQ(got.out, "");
+        EXPECT_FALSE(got.image);
+    }
 }
 
 TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
@@ -321,7 +322,7 @@ TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
     ExpectedTape want;
     want.out = "Found : " + padded("A???Z") + " 01\tExpecting (new file) 00\n";
     want.out += "Found : " + padded("A???Z") + " 00\tLoading\n";
-    want.out += "A\x01\x7F\xC8Z 01 Data?\n";  // as stored on a bad block's line
+    want.out += "A???Z 01 Data?\n";  // never raw on the terminal
     want.chunks = {{kIdTone, kTone1500}, {kIdData, {kDummy}}, {kIdTone, kTone1500}, {kIdData, blocks[0].bytes}};
     want.closing(kTone1500);
     expect_same(convert_samples(render_signed(played, at(22050)), 22050), want);

@@ -13,12 +13,21 @@
 
 namespace {
 
-constexpr const char* kNotWav = "ERROR : doesn't appear to be a valid wav file\n";
-constexpr const char* kNoFormat = "ERROR : wav file has no format chunk\n";
-constexpr const char* kShortFormat = "ERROR : wav file format chunk is incomplete\n";
-constexpr const char* kNoData = "ERROR : wav file has no data chunk\n";
-constexpr const char* kNoFile = "ERROR : could not open named file\n\n";
-constexpr const char* kNoImage = "ERROR : could not create output file\n";
+// Standard error, with $IN for the input's path and $OUT for the image's.
+constexpr const char* kNotWav = "ERROR : doesn't appear to be a valid wav file: $IN\n";
+constexpr const char* kNoFormat = "ERROR : wav file has no format chunk: $IN\n";
+constexpr const char* kShortFormat = "ERROR : wav file format chunk is incomplete: $IN\n";
+constexpr const char* kNoData = "ERROR : wav file has no data chunk: $IN\n";
+constexpr const char* kNoFile = "ERROR : could not open named file: $IN (No such file or directory)\n";
+constexpr const char* kFolder = "ERROR : could not open named file: $IN (Is a directory)\n";
+constexpr const char* kWhole = "Wrote $OUT: 2 files in 3 blocks; every file came through whole.\n";
+constexpr const char* kNothingRaw =
+    "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
+    "It was read as raw unsigned 8-bit samples at 22050 per second; if it was recorded otherwise, give its rate "
+    "with -f and its sample form with -t.\n";
+constexpr const char* kNothingWav =
+    "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
+    "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.\n";
 
 struct Case {
     const char* what;
@@ -31,11 +40,24 @@ struct Case {
     int blocks;  // data blocks in the image; -1: no image
 };
 
+std::string bad_rate(const std::string& rate)
+{
+    return "ERROR : wav file has a sample rate of " + rate + "; only 1 to 1000000 samples a second are read: $IN\n";
+}
+
 std::vector<uint8_t> with_rate(std::vector<uint8_t> wav, uint32_t rate)
 {
     for (int i = 0; i < 4; ++i)
         wav[24 + i] = static_cast<uint8_t>(rate >> (8 * i));  // the format chunk's rate field
     return wav;
+}
+
+std::string filled(std::string text, const std::string& input, const std::string& image)
+{
+    for (auto [key, value] : {std::pair<std::string, std::string>{"$IN", input}, {"$OUT", image}})
+        for (size_t at; (at = text.find(key)) != std::string::npos;)
+            text.replace(at, key.size(), value);
+    return text;
 }
 
 std::vector<Case> input_cases()
@@ -50,22 +72,25 @@ std::vector<Case> input_cases()
         data_too_long[40 + i] = 0x7F;  // the data chunk claims more than the file holds
     return {
         {"missing raw file", "", {}, false, {}, 3, kNoFile, -1},
-        {"a folder as a raw file", "dir", {}, true, {}, 3, kNoFile, -1},
-        {"a folder as a wav file", "dir.wav", {}, true, {}, 3, "Undetermined error\n", -1},
-        {"zero-length raw file", "empty.raw", {}, false, {}, 0, "", 0},
+        {"a folder as a raw file", "dir", {}, true, {}, 3, kFolder, -1},
+        {"a folder as a wav file", "dir.wav", {}, true, {}, 3, kFolder, -1},
+        {"zero-length raw file", "empty.raw", {}, false, {}, 6, kNothingRaw, -1},
         {"zero-length wav file", "empty.wav", {}, false, {}, 3, kNotWav, -1},
-        {"a clean wav", "t.wav", wav, false, {}, 0, "", 3},
-        {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 0, "", 0},
-        {"wav rate two thousand million", "r.wav", with_rate(wav, 2000000000), false, {}, 0, "", 0},
-        {"wav rate zero", "r.wav", with_rate(wav, 0), false, {}, 0, "", 0},
+        {"a clean wav", "t.wav", wav, false, {}, 0, kWhole, 3},
+        {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 3, bad_rate("4294967295"), -1},
+        {"wav rate two thousand million",
+         "r.wav",
+         with_rate(wav, 2000000000),
+         false,
+         {},
+         3,
+         bad_rate("2000000000"),
+         -1},
+        {"wav rate zero", "r.wav", with_rate(wav, 0), false, {}, 3, bad_rate("0"), -1},
+        {"wav rate the highest read", "r.wav", with_rate(wav, 1000000), false, {}, 6, kNothingWav, -1},
         {"a chunk size past the end before the format", "j.wav", junk_too_long, false, {}, 3, kNoFormat, -1},
-        {"a data size past the end", "d.wav", data_too_long, false, {}, 0, "", 3},
-        {"raw rate 0", "t.raw", small_tape_raw(), false, {"-f", "0"}, 0, "", 0},
-        {"raw rate negative", "t.raw", small_tape_raw(), false, {"-f", "-22050"}, 0, "", 0},
-        {"raw rate right", "t.raw", small_tape_raw(), false, {"-f", "22050"}, 0, "", 3},
-        {"bit period 0", "t.raw", small_tape_raw(), false, {"-s", "0"}, 0, "", 0},
-        {"bit period negative", "t.raw", small_tape_raw(), false, {"-s", "-18"}, 0, "", 0},
-        {"bit period huge", "t.raw", small_tape_raw(), false, {"-s", "2147483647"}, 0, "", 0},
+        {"a data size past the end", "d.wav", data_too_long, false, {}, 0, kWhole, 3},
+        {"raw rate right", "t.raw", small_tape_raw(), false, {"-f", "22050"}, 0, kWhole, 3},
     };
 }
 
@@ -83,7 +108,7 @@ void check_run(const Case& c, const TempDir& dir)
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ProgramRun run = run_cassora(args);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, filled(c.err, input, image));
     EXPECT_EQ(file_exists(image), c.blocks >= 0);
     if (c.blocks >= 0 && file_exists(image)) {
         EXPECT_EQ(image_tape_blocks(checked_image(image)).size(), static_cast<size_t>(c.blocks));
@@ -98,22 +123,27 @@ TEST(Faults, Inputs)
 }
 
 // A recording cut at every offset of its header is refused with the message
-// for what is missing, or converts once the data chunk has begun.
+// for what is missing, or converts once the data chunk has begun (into no
+// block: there is no sound yet).
 TEST(Faults, WavCutInsideItsHeader)
 {
     const std::vector<uint8_t> wav = small_tape_wav();
     TempDir dir;
     // RIFF header 12, format chunk 8 + 16, data chunk header 8: the audio starts at 44.
     for (size_t cut = 0; cut <= 44; ++cut) {
-        const char* err = cut < 12 ? kNotWav : cut < 20 ? kNoFormat : cut < 36 ? kShortFormat : cut < 44 ? kNoData : "";
+        const char* err = cut < 12   ? kNotWav
+                          : cut < 20 ? kNoFormat
+                          : cut < 36 ? kShortFormat
+                          : cut < 44 ? kNoData
+                                     : kNothingWav;
         check_run({"header cut",
                    "cut.wav",
                    std::vector<uint8_t>(wav.begin(), wav.begin() + cut),
                    false,
                    {},
-                   cut < 44 ? 3 : 0,
+                   cut < 44 ? 3 : 6,
                    err,
-                   cut < 44 ? -1 : 0},
+                   -1},
                   dir);
         if (HasFailure()) {
             ADD_FAILURE() << "at offset " << cut;
@@ -122,7 +152,9 @@ TEST(Faults, WavCutInsideItsHeader)
     }
 }
 
-// Cut anywhere in its audio, a recording gives the blocks that were whole before the cut.
+// Cut anywhere in its audio, a recording gives the blocks that were whole
+// before the cut, and its exit code says whether they make whole files:
+// FAULT has two blocks, NEXT one.
 TEST(Faults, WavCutInsideItsData)
 {
     const std::vector<uint8_t> wav = small_tape_wav();
@@ -134,12 +166,19 @@ TEST(Faults, WavCutInsideItsData)
         const size_t cut = 44 + seed % (wav.size() - 44);
         SCOPED_TRACE(cut);
         const std::string input = dir.write("cut.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + cut));
-        const ProgramRun run = run_cassora({"-i", input, "-o", dir.path("out.uef")});
-        EXPECT_EQ(run.exit_code, 0);
-        const auto got = image_tape_blocks(checked_image(dir.path("out.uef")));
+        const std::string image = dir.path("out.uef");
+        std::remove(image.c_str());
+        const ProgramRun run = run_cassora({"-i", input, "-o", image});
+        if (!file_exists(image)) {
+            EXPECT_EQ(run.exit_code, 6);
+            continue;
+        }
+        const auto got = image_tape_blocks(checked_image(image));
         ASSERT_LE(got.size(), blocks.size());
+        ASSERT_GE(got.size(), 1u);
         for (size_t b = 0; b < got.size(); ++b)
             EXPECT_EQ(got[b], blocks[b].bytes);
+        EXPECT_EQ(run.exit_code, got.size() == 1 ? 7 : 0);
     }
 }
 
@@ -152,15 +191,19 @@ TEST(Faults, Outputs)
         std::string path;
         std::string err;
     } cases[] = {
-        {"a folder that does not exist", dir.path("none/out.uef"), kNoImage},
-        {"a path that is a folder", dir.root(), kNoImage},
-        {"a full disk", "/dev/full", "ERROR : could not write output file (disk full or write error)\n"},
+        {"a folder that does not exist", dir.path("none/out.uef"),
+         "ERROR : could not create output file: $OUT (No such file or directory)\n"},
+        {"a path that is a folder", dir.root(), "ERROR : could not create output file: $OUT (Is a directory)\n"},
+        {"a full disk", "/dev/full",
+         "ERROR : could not write output file (disk full or write error): /dev/full (No space left on device)\n"},
     };
     for (const Output& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.path == "/dev/full" && !file_exists(c.path))
+            continue;  // no full device on this system
         const ProgramRun run = run_cassora({"-i", input, "-o", c.path});
         EXPECT_EQ(run.exit_code, 4);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.err, filled(c.err, input, c.path));
     }
 }
 

@@ -1,8 +1,17 @@
+// The built program as a user meets it: what it leaves where the image was
+// named, its exit code, and what it says on standard error, for recordings
+// that convert whole, in part or not at all, and for names it must not write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "synth/block_faults.h"
+#include "synth/raw_writer.h"
+#include "synth/render_tape.h"
+#include "synth/wav_writer.h"
+#include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
@@ -11,89 +20,383 @@
 
 namespace {
 
-const std::string kOriginChunk = std::string("\x00\x00\x0d\x00\x00\x00", 6) + std::string("Cassora 0.3a\0", 13);
-const std::string kUefHeader = std::string("UEF File!\0\x05\x00", 12);
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> raw_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal())
+{
+    return synth::to_raw_bytes(synth::render_tape(blocks, signal), false);
+}
+
+std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal())
+{
+    synth::WavOptions w;
+    w.sample_rate = signal.sample_rate;
+    w.channels = 2;
+    return synth::to_wav_bytes(synth::render_tape(blocks, signal), w);
+}
+
+// The small tape with its second block damaged, or missing.
+std::vector<synth::Block> damaged(bool played_again)
+{
+    std::vector<synth::Block> blocks = small_tape();
+    synth::Block bad = blocks[1];
+    synth::corrupt_byte(bad, 40);  // a data byte: the data CRC fails
+    blocks.insert(blocks.begin() + 1, bad);
+    if (!played_again)
+        blocks.erase(blocks.begin() + 2);
+    return blocks;
+}
+
+// A 16-bit stereo file with the tape on the right channel and the left one silent.
+std::vector<uint8_t> right_channel_wav()
+{
+    std::vector<uint8_t> wav = wav_of(small_tape());
+    constexpr size_t kAudioAt = 44;  // RIFF header, format chunk, data chunk header
+    for (size_t at = kAudioAt; at + 4 <= wav.size(); at += 4) {
+        std::swap(wav[at], wav[at + 2]);
+        std::swap(wav[at + 1], wav[at + 3]);
+    }
+    return wav;
+}
+
+const std::string kOldImageBytes = "an earlier image";
+
+// The files of a case, in the test folder; $DIR stands for the folder in
+// arguments and texts.
+struct File {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
 
 struct Case {
     const char* what;
-    std::vector<std::string> args;  // $IN: an existing raw file, $DIR: the test folder
-    int exit_code;
-    std::string err;  // standard error, exactly
-    bool help;        // the help on standard output
-    bool image;       // an image at $DIR/out.uef
-};
-
-const Case kCases[] = {
-    {"a raw file converts", {"-i", "$IN", "-o", "$DIR/out.uef"}, 0, "", false, true},
-    {"help", {"-h"}, 1, "", true, false},
-    {"invalid option", {"-o", "$DIR/out.uef", "-q"}, 2, "", true, false},
-    {"missing raw file: its message ends in a line of its own",
-     {"-i", "$DIR/none.raw", "-o", "$DIR/out.uef"},
-     3,
-     "ERROR : could not open named file\n\n",
-     false,
-     false},
-    {"voc name", {"-i", "$IN.voc", "-o", "$DIR/out.uef"}, 3, "ERROR : voc files not supported yet!\n", false, false},
-    {"missing wav file: no message set",
-     {"-i", "$DIR/none.wav", "-o", "$DIR/out.uef"},
-     3,
-     "Undetermined error\n",
-     false,
-     false},
-    {"output folder missing",
-     {"-i", "$IN", "-o", "$DIR/no/out.uef"},
-     4,
-     "ERROR : could not create output file\n",
-     false,
-     false},
-    {"output is a folder", {"-i", "$IN", "-o", "$DIR"}, 4, "ERROR : could not create output file\n", false, false},
-    {"full disk",
-     {"-i", "$IN", "-o", "/dev/full"},
-     4,
-     "ERROR : could not write output file (disk full or write error)\n",
-     false,
-     false},
-};
-
-CASSORA_PRINT_ROW_AS_WHAT(Case)
-
-class Program : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Program, ExitCodeMessagesAndImage)
-{
-    const Case& c = GetParam();
-    SCOPED_TRACE(c.what);
-    if (c.args.back() == "/dev/full" && !file_exists("/dev/full"))
-        GTEST_SKIP() << "no full device on this system";
-    TempDir dir;
-    const std::string in = dir.write("in.raw", std::vector<uint8_t>(5000, 0x80));
-    dir.write("in.raw.voc", "");
+    std::vector<File> files;
     std::vector<std::string> args;
-    for (std::string a : c.args) {
-        for (auto [key, value] : {std::pair<std::string, std::string>{"$IN", in}, {"$DIR", dir.root()}})
-            if (auto at = a.find(key); at != std::string::npos)
-                a.replace(at, key.size(), value);
-        args.push_back(a);
-    }
-    const ProgramRun run = run_cassora(args);
-    EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(run.err, c.err);
-    if (c.help) {
-        EXPECT_NE(run.out.find("\tif no input name is supplied, the soundcard is used\n"), std::string::npos);
-    } else {
-        EXPECT_EQ(run.out.find("INVALID"), std::string::npos);
-    }
-    const std::string image = dir.path("out.uef");
-    ASSERT_EQ(file_exists(image), c.image);
-    if (c.image) {
-        const std::vector<uint8_t> bytes = decompressed(image);
-        const std::string text(bytes.begin(), bytes.end());
-        // Header, origin chunk first, then the two closing chunks of an empty tape.
-        EXPECT_EQ(text.substr(0, 12 + kOriginChunk.size()), kUefHeader + kOriginChunk);
-        EXPECT_EQ(image_chunks(image).size(), 3u);
+    int exit_code;
+    std::string err;                                   // standard error, exactly
+    std::string image;                                 // the name the image was given
+    enum class Left { Nothing, Image, AsItWas } left;  // what is at that name afterwards
+    size_t blocks = 0;                                 // with Image: the tape blocks in it
+};
+
+std::string in_dir(std::string text, const std::string& dir)
+{
+    for (size_t at; (at = text.find("$DIR")) != std::string::npos;)
+        text.replace(at, 4, dir);
+    return text;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// An image written by an earlier run, to be replaced only by one that holds a block.
+std::vector<uint8_t> earlier_image()
+{
+    return bytes_of(std::string("UEF File!\0\x05\x00", 12) + "\x00\x00\x10\x00\x00\x00" + kOldImageBytes);
+}
+
+constexpr const char* kWhole = "Wrote $DIR/out.uef: 2 files in 3 blocks; every file came through whole.\n";
+constexpr const char* kLsRemedy =
+    "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.\n";
+
+std::vector<Case> cases()
+{
+    const std::vector<uint8_t> tape = raw_of(small_tape());
+    const std::vector<uint8_t> wav = wav_of(small_tape());
+    synth::SignalOptions hissy = small_tape_signal();
+    hissy.noise = 0.02;
+    hissy.seed = 3;
+    using Left = Case::Left;
+    return {
+        // The recording is never overwritten.
+        {"image and recording swapped",
+         {{"game.uef", earlier_image()}, {"recording.wav", wav}},
+         {"-i", "$DIR/game.uef", "-o", "$DIR/recording.wav"},
+         4,
+         "ERROR : will not replace $DIR/recording.wav: it is not a UEF image (name a new file, or an image to "
+         "replace)\n",
+         "recording.wav",
+         Left::AsItWas},
+        {"image named as the recording",
+         {{"t.wav", wav}},
+         {"-i", "$DIR/t.wav", "-o", "$DIR/./t.wav"},
+         4,
+         "ERROR : will not write the image $DIR/./t.wav over the recording $DIR/t.wav: they are the same file\n",
+         "t.wav",
+         Left::AsItWas},
+        {"a text file in the image's place",
+         {{"t.raw", tape}, {"notes.txt", bytes_of("my notes\n")}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/notes.txt"},
+         4,
+         "ERROR : will not replace $DIR/notes.txt: it is not a UEF image (name a new file, or an image to replace)\n",
+         "notes.txt",
+         Left::AsItWas},
+        {"an empty file is replaced",
+         {{"t.raw", tape}, {"out.uef", {}}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"an earlier image is replaced",
+         {{"t.raw", tape}, {"out.uef", earlier_image()}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"a missing input comes before an image that may not be replaced",
+         {{"notes.txt", bytes_of("my notes\n")}},
+         {"-i", "$DIR/none.raw", "-o", "$DIR/notes.txt"},
+         3,
+         "ERROR : could not open named file: $DIR/none.raw (No such file or directory)\n",
+         "notes.txt",
+         Left::AsItWas},
+        // No block found is a failure, and an earlier image stays.
+        {"silence",
+         {{"silence.raw", std::vector<uint8_t>(50000, 0x80)}, {"out.uef", earlier_image()}},
+         {"-i", "$DIR/silence.raw", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/silence.raw (no damaged block either)\n"
+         "It was read as raw unsigned 8-bit samples at 22050 per second; if it was recorded otherwise, give its "
+         "rate with -f and its sample form with -t.\n",
+         "out.uef",
+         Left::AsItWas},
+        {"hiss with the default measure",
+         {{"hiss.wav", wav_of(small_tape(), hissy)}, {"out.uef", earlier_image()}},
+         {"-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         6,
+         std::string("ERROR : no tape block was read whole from $DIR/hiss.wav (4 damaged blocks seen)\n") + kLsRemedy,
+         "out.uef",
+         Left::AsItWas},
+        {"hiss with the sign measure",
+         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         0,
+         std::string(kWhole) + "1 other damaged block: noise between files, or read again whole.\n",
+         "out.uef",
+         Left::Image,
+         3},
+        {"the tape on the right channel",
+         {{"right.wav", right_channel_wav()}},
+         {"-i", "$DIR/right.wav", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/right.wav (no damaged block either)\n"
+         "Its left channel is silent while its right channel carries a signal: try -c r.\n",
+         "out.uef",
+         Left::Nothing},
+        // Whether the tape came through whole.
+        {"a damaged block played again",
+         {{"t.raw", raw_of(damaged(true))}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         0,
+         std::string(kWhole) + "1 other damaged block: noise between files, or read again whole.\n",
+         "out.uef",
+         Left::Image,
+         3},
+        {"a damaged block never played again",
+         {{"t.raw", raw_of(damaged(false))}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         7,
+         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
+         "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
+         "  NEXT: no block in the image, 00 missing\n",
+         "out.uef",
+         Left::Image,
+         1},
+        // The input's kind comes from what it holds, and its name in any case.
+        {"a WAV named in capitals",
+         {{"TAPE.WAV", wav}},
+         {"-i", "$DIR/TAPE.WAV", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"a WAV named raw",
+         {{"tape.raw", wav}},
+         {"-i", "$DIR/tape.raw", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"a WAV without an extension",
+         {{"tape", wav}},
+         {"-i", "$DIR/tape", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"a voc name in capitals",
+         {{"x.VOC", {}}},
+         {"-i", "$DIR/x.VOC", "-o", "$DIR/out.uef"},
+         3,
+         "ERROR : voc files not supported yet!: $DIR/x.VOC\n",
+         "out.uef",
+         Left::Nothing},
+        // Error lines name the file and the system's reason.
+        {"a missing WAV",
+         {},
+         {"-i", "$DIR/none.wav", "-o", "$DIR/out.uef"},
+         3,
+         "ERROR : could not open named file: $DIR/none.wav (No such file or directory)\n",
+         "out.uef",
+         Left::Nothing},
+        {"a missing folder for the image",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/no/out.uef"},
+         4,
+         "ERROR : could not create output file: $DIR/no/out.uef (No such file or directory)\n",
+         "no/out.uef",
+         Left::Nothing},
+        // Values that cannot work are faults, named on standard error.
+        {"raw rate 0",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-f", "0", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -f 0 (the sample rate must be a whole number from 1 to 1000000)\n",
+         "out.uef",
+         Left::Nothing},
+        {"raw rate negative",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-f-22050", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -f-22050 (the sample rate must be a whole number from 1 to 1000000)\n",
+         "out.uef",
+         Left::Nothing},
+        {"bit period 0",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-s", "0", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -s 0 (give f, t or a bit length of 1 to 1000000 samples)\n",
+         "out.uef",
+         Left::Nothing},
+        {"bit period negative",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-s", "-18", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -s -18 (give f, t or a bit length of 1 to 1000000 samples)\n",
+         "out.uef",
+         Left::Nothing},
+        {"bit period huge",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-s", "2147483647", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -s 2147483647 (give f, t or a bit length of 1 to 1000000 samples)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-s with a word",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-s", "q", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -s q (give f, t or a bit length of 1 to 1000000 samples)\n",
+         "out.uef",
+         Left::Nothing},
+        {"the first fault is named",
+         {},
+         {"-z", "-o", "$DIR/out.uef", "-f", "0"},
+         2,
+         "ERROR : invalid option: -z (no such option)\n",
+         "out.uef",
+         Left::Nothing},
+        {"a word that is no option",
+         {},
+         {"tape.raw", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: tape.raw (options begin with - or /)\n",
+         "out.uef",
+         Left::Nothing},
+        {"a value missing",
+         {},
+         {"-o", "$DIR/out.uef", "-i"},
+         2,
+         "ERROR : invalid option: -i (its value is missing)\n",
+         "out.uef",
+         Left::Nothing},
+        {"a fault, then the help", {}, {"-o", "$DIR/out.uef", "-f", "0", "-h"}, 1, "", "out.uef", Left::Nothing},
+    };
+}
+
+TEST(Program, ExitCodesMessagesAndWhatIsLeft)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const File& f : c.files)
+            dir.write(f.name, f.bytes);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(in_dir(a, dir.root()));
+        const ProgramRun run = run_cassora(args);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.err, in_dir(c.err, dir.root()));
+        EXPECT_EQ(run.out.find("INVALID OPTION") != std::string::npos, c.exit_code == 2);
+
+        const std::string image = dir.path(c.image);
+        const std::vector<uint8_t> before = [&] {
+            for (const File& f : c.files)
+                if (f.name == c.image)
+                    return f.bytes;
+            return std::vector<uint8_t>{};
+        }();
+        switch (c.left) {
+        case Case::Left::Nothing:
+            EXPECT_FALSE(file_exists(image)) << "an image was written";
+            break;
+        case Case::Left::AsItWas:
+            EXPECT_EQ(read_file(image), before) << "what had the image's name was changed";
+            break;
+        case Case::Left::Image:
+            EXPECT_EQ(image_blocks(image).size(), c.blocks);
+            break;
+        }
+        // Nothing is left behind beside the image.
+        for (const auto& entry : fs::directory_iterator(dir.root()))
+            EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Program, ::testing::ValuesIn(kCases), NamedByWhat());
+}  // namespace
+
+namespace {
+
+// The recording is refused as the image by whatever path leads to it.
+TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
+{
+    TempDir dir;
+    const std::vector<uint8_t> wav = wav_of(small_tape());
+    const std::string recording = dir.write("t.wav", wav);
+    struct Link {
+        const char* what;
+        const char* name;
+        void (*make)(const fs::path& target, const fs::path& link, std::error_code& ec);
+    } links[] = {
+        {"a hard link", "hard.uef",
+         [](const fs::path& t, const fs::path& l, std::error_code& ec) { fs::create_hard_link(t, l, ec); }},
+        {"a symbolic link", "soft.uef",
+         [](const fs::path& t, const fs::path& l, std::error_code& ec) { fs::create_symlink(t, l, ec); }},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        const std::string name = dir.path(link.name);
+        std::error_code ec;
+        link.make(recording, name, ec);
+        if (ec) {
+            std::printf("(%s cannot be made here: %s)\n", link.what, ec.message().c_str());
+            continue;
+        }
+        const ProgramRun run = run_cassora({"-i", recording, "-o", name});
+        EXPECT_EQ(run.exit_code, 4);
+        EXPECT_EQ(run.err, "ERROR : will not write the image " + name + " over the recording " + recording +
+                               ": they are the same file\n");
+        EXPECT_EQ(read_file(recording), wav);
+    }
+}
 
 }  // namespace

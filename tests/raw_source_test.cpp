@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "driver/module_reset.h"
@@ -117,7 +118,8 @@ TEST(RawSource, MissingFileFailsWithItsMessage)
     TempDir dir;
     RawFileSource source;
     EXPECT_FALSE(source.open(dir.path("missing.raw").c_str()));
-    EXPECT_STREQ(error_message, "could not open named file\n");
+    EXPECT_STREQ(error_message, "could not open named file");
+    EXPECT_EQ(error_number, ENOENT);
     EXPECT_EQ(source.file, nullptr);
     EXPECT_EQ(source.samples, nullptr);
 }

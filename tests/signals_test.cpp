@@ -17,10 +17,9 @@
 #include "tests/support/polling.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "uef/uef_image.h"
 
 namespace {
-
-constexpr const char* kNoImage = "ERROR : could not create output file\n";
 
 TEST(PosixFaults, ReadOnlyFolder)
 {
@@ -34,7 +33,7 @@ TEST(PosixFaults, ReadOnlyFolder)
     const ProgramRun run = run_cassora({"-i", input, "-o", locked + "/out.uef"});
     run_shell("chattr -i " + shell_quote(locked));
     EXPECT_EQ(run.exit_code, 4);
-    EXPECT_EQ(run.err, kNoImage);
+    EXPECT_EQ(run.err, "ERROR : could not create output file: " + locked + "/out.uef (Operation not permitted)\n");
     EXPECT_FALSE(file_exists(locked + "/out.uef"));
 }
 
@@ -75,6 +74,57 @@ TEST(PosixFaults, StopSignalsLeaveAValidImage)
         for (size_t b = 0; b < got.size(); ++b)
             EXPECT_EQ(got[b], blocks[b].bytes);
     }
+}
+
+// A device is written as it stands: there is no earlier image to keep.
+TEST(PosixFaults, ADeviceIsWrittenInPlace)
+{
+    TempDir dir;
+    const ProgramRun run = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", "/dev/null"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "Wrote /dev/null: 2 files in 3 blocks; every file came through whole.\n");
+}
+
+// Killed outright in the middle of a conversion, the program leaves an
+// earlier image as it was and the blocks it had written beside it, readable;
+// the next run neither overwrites them nor leaves anything behind.
+TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
+{
+    TempDir dir;
+    const std::vector<synth::Block> blocks = small_tape();
+    const std::string image = dir.write("out.uef", std::string("UEF File!\0\x05\x00", 12) + "earlier");
+    const std::vector<uint8_t> earlier = read_file(image);
+    const std::string fifo = dir.path("tape.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ChildSetup setup;
+    setup.args = {CASSORA_BINARY, "-i", fifo, "-o", image};
+    setup.stdout_path = dir.path("out.txt");
+    const pid_t child = start_child(setup);
+    ASSERT_GT(child, 0);
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    // The tape up to the middle of FAULT 01: FAULT 00 is read whole, and the program waits for more.
+    std::vector<uint8_t> tape = small_tape_raw();
+    tape.resize(tape.size() * 2 / 3);
+    ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
+    ASSERT_TRUE(wait_until([&] { return read_text(dir.path("out.txt")).find("FAULT 00") != std::string::npos; },
+                           std::chrono::seconds(10)));
+    kill(child, SIGKILL);
+    wait_child(child, std::chrono::seconds(10));
+    close(writer);
+
+    EXPECT_EQ(read_file(image), earlier);
+    UefImage left;
+    std::string problem;
+    EXPECT_FALSE(read_uef_image(image + ".partial", left, problem)) << "a killed run cannot end its stream";
+    EXPECT_EQ(image_tape_blocks(left.chunks), std::vector<std::vector<uint8_t>>{blocks[0].bytes});
+    const std::vector<uint8_t> partial = read_file(image + ".partial");
+
+    const ProgramRun again = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", image});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(image_tape_blocks(checked_image(image)).size(), blocks.size());
+    EXPECT_EQ(read_file(image + ".partial"), partial);
+    EXPECT_FALSE(file_exists(image + ".partial2"));
 }
 
 }  // namespace

@@ -11,13 +11,18 @@
 namespace {
 std::vector<float> small_wave(int rate)
 {
-    synth::SignalOptions o;
-    o.sample_rate = rate;
-    o.phase_degrees = 180;
-    o.first_carrier_cycles = 600;
-    return synth::render_tape(small_tape(), o);
+    return synth::render_tape(small_tape(), small_tape_signal(rate));
 }
 }  // namespace
+
+synth::SignalOptions small_tape_signal(int rate)
+{
+    synth::SignalOptions o;
+    o.sample_rate = rate;
+    o.phase_degrees = 180;  // cycles from one downward crossing to the next: both measurers read it
+    o.first_carrier_cycles = 600;
+    return o;
+}
 
 std::vector<synth::Block> small_tape()
 {

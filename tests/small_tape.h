@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "synth/signal_options.h"
 #include "synth/tape_layout.h"
 #include "uef/uef_image.h"
 
@@ -10,6 +11,8 @@
 // of it: FAULT (two blocks), then NEXT (one).
 
 std::vector<synth::Block> small_tape();
+// How the small tape is recorded at rate.
+synth::SignalOptions small_tape_signal(int rate = 22050);
 // Its recording as a 16-bit stereo WAV file.
 std::vector<uint8_t> small_tape_wav(int rate = 22050);
 // Its recording as unsigned 8-bit raw samples.

@@ -46,6 +46,10 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
 
     Conversion conversion;
     conversion.out = out.text();
+    conversion.image = file_exists(path);
+    EXPECT_EQ(conversion.image, result.blocks_written > 0) << "an image without a block, or a block without an image";
+    if (!conversion.image)
+        return conversion;
     conversion.chunks = image_chunks(path);
     const UefChunk origin{0x0000,
                           std::vector<uint8_t>({'C', 'a', 's', 's', 'o', 'r', 'a', ' ', '0', '.', '3', 'a', 0})};

@@ -22,6 +22,7 @@ struct ConversionOptions {
 
 struct Conversion {
     std::string out;               // progress lines
+    bool image = false;            // an image was written: it holds a block
     std::vector<UefChunk> chunks;  // the image's chunks after the origin chunk
 };
 
@@ -38,7 +39,6 @@ const Payload kTone600 = {0x58, 0x02};   // before a following block of a file
 const Payload kTone1500 = {0xDC, 0x05};  // each side of the dummy byte
 const Payload kTone2000 = {0xD0, 0x07};  // trailer before every file but the first
 const Payload kTone5000 = {0x88, 0x13};  // long lead-in
-const Payload kNoTone = {0x00, 0x00};    // closing chunks when no tone was written
 constexpr uint8_t kDummy = 0xDC;
 constexpr uint16_t kIdData = 0x0100;
 constexpr uint16_t kIdTone = 0x0110;

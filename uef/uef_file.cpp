@@ -13,14 +13,8 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
 
     read_mode = want_read;
     if (!want_read) {
-        write_failed = false;
         file = gzopen(name, "wb9");
-        if (!file)
-            return true;
-        const uint8_t version[2] = {static_cast<uint8_t>(minor), static_cast<uint8_t>(major)};
-        write_bytes(kUefMagic, sizeof kUefMagic);
-        write_bytes(version, sizeof version);
-        return write_failed;
+        return write_header(minor, major);
     }
 
     file = gzopen(name, "rb");
@@ -38,6 +32,36 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
     }
     first_chunk();
     return false;
+}
+
+bool UefFile::open_descriptor(int fd, int minor, int major)
+{
+    close();
+    read_mode = false;
+    file = gzdopen(fd, "wb9");
+    return write_header(minor, major);
+}
+
+bool UefFile::write_header(int minor, int major)
+{
+    write_failed = false;
+    if (!file)
+        return true;
+    const uint8_t version[2] = {static_cast<uint8_t>(minor), static_cast<uint8_t>(major)};
+    write_bytes(kUefMagic, sizeof kUefMagic);
+    write_bytes(version, sizeof version);
+    return write_failed;
+}
+
+bool UefFile::flush()
+{
+    if (read_mode || !file)
+        return true;
+    // A sync flush ends the compressed data so far on a byte boundary: a reader
+    // gets every chunk before it even if the stream never ends properly.
+    if (!write_failed && gzflush(file, Z_SYNC_FLUSH) != Z_OK)
+        write_failed = true;
+    return write_failed;
 }
 
 bool UefFile::write_bytes(const void* data, uint32_t length)

@@ -20,6 +20,10 @@ public:
 
     // Closes any open image, then creates ("w", header written) or reads ("r", on the first chunk) name.
     bool open(const char* name, const char* mode, int minor, int major);
+    // Creates an image on fd, an open descriptor it then owns, header written; true on failure.
+    bool open_descriptor(int fd, int minor, int major);
+    // Pushes every chunk written so far out to the file, readable as it stands; true on failure.
+    bool flush();
     // Appends one chunk; refused when not writing or when the write fails.
     bool write_chunk(uint16_t id, uint32_t length, const void* data);
     // Goes back to the first chunk; true only when not in read mode.
@@ -39,6 +43,7 @@ public:
     bool write_failed = false;
 
 private:
+    bool write_header(int minor, int major);
     bool write_bytes(const void* data, uint32_t length);
     bool read_chunk_header();
     void skip_forward(uint32_t count);

@@ -83,3 +83,15 @@ bool read_uef_image(const std::string& path, UefImage& image, std::string& probl
     }
     return parsed;
 }
+
+bool is_uef_image(const std::string& path)
+{
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    uint8_t magic[sizeof kUefMagic];
+    const bool uef = gzread(in, magic, sizeof magic) == static_cast<int>(sizeof magic) &&
+                     std::memcmp(magic, kUefMagic, sizeof magic) == 0;
+    gzclose(in);
+    return uef;
+}

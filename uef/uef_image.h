@@ -28,5 +28,7 @@ bool read_uef_image(const std::string& path, UefImage& image, std::string& probl
 // The bytes of path, decompressed when it is gzip-compressed; false when it
 // cannot be opened or its compressed stream is damaged or cut short.
 bool read_image_bytes(const std::string& path, std::vector<uint8_t>& bytes, bool& compressed);
+// True when path holds a UEF image (gzip-compressed or plain), judged by its first bytes.
+bool is_uef_image(const std::string& path);
 // The same over the decompressed bytes of an image.
 bool parse_uef_image(const std::vector<uint8_t>& bytes, UefImage& image, std::string& problem);

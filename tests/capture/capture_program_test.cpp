@@ -50,6 +50,12 @@ bool wait_for_found(const std::string& path, size_t found, std::chrono::seconds 
     return wait_until([&] { return count_found(read_text(path)) >= found; }, limit, 20ms);
 }
 
+// The closing report of a capture that read the whole test tape into image.
+std::string whole_report(const std::string& image)
+{
+    return "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n";
+}
+
 class CaptureProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set"; }
@@ -173,7 +179,7 @@ TEST_F(CaptureProgramTest, ADeviceThatGoesQuietEndsTheCaptureWithAWholeImage)
         const ChildResult result = wait_child(start_capture(config_for(d)), 60s);
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.code, 5);
-        EXPECT_EQ(read_text(dir.path("live.err")), c.error);
+        EXPECT_EQ(read_text(dir.path("live.err")), c.error + whole_report(dir.path("live.uef")));
         EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
         expect_whole_image();
     }
@@ -190,7 +196,7 @@ TEST_F(CaptureProgramTest, SigtermEndsACaptureNormally)
     const ChildResult result = wait_child(pid, 30s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(read_text(dir.path("live.err")), "");
+    EXPECT_EQ(read_text(dir.path("live.err")), whole_report(dir.path("live.uef")));
     EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
     expect_whole_image();
 }
@@ -303,7 +309,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return file_exists(dir.path("rc")); }, 20s, 20ms)) << "the capture did not stop";
 
         EXPECT_EQ(read_text(dir.path("rc")), "0\n");
-        EXPECT_EQ(read_text(dir.path("live.err")), "");
+        EXPECT_EQ(read_text(dir.path("live.err")), whole_report("live.uef"));
         const std::string before = read_text(dir.path("stty.before"));
         EXPECT_FALSE(before.empty());
         EXPECT_EQ(read_text(dir.path("stty.after")), before) << "the terminal was not restored";

@@ -71,7 +71,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRun)
     const std::string example = CASSORA_SOURCE_DIR "/examples/tape.wav";
     const ProgramRun convert = run_program(root + "/usr/bin/cassora", {"-i", example, "-o", dir.path("tape.uef")});
     EXPECT_EQ(convert.exit_code, 0);
-    EXPECT_EQ(convert.err, "");
+    EXPECT_EQ(convert.err, "Wrote " + dir.path("tape.uef") + ": 3 files in 4 blocks; every file came through whole.\n");
     EXPECT_EQ(convert.out,
               "Found :      HELLO 00\tLoaded\n\n"
               "Found :      NOTES 00\tLoading\n"

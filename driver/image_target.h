@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+// Where the image goes, so that no run loses a recording or an earlier
+// image: the image is written to a new file beside it (its name followed by
+// ".partial", or ".partial2" and on when that is taken) and given the
+// image's name only once it holds a block. A run killed outright leaves that
+// file, readable up to its last block, and no later run overwrites it.
+// Devices and FIFOs are written in place.
+
+enum class TargetProblem {
+    kNone,
+    kIsTheInput,    // the image's name leads to the input itself
+    kNotAnImage,    // an existing file that is neither empty nor an image
+    kCannotCreate,  // the file the image is written to cannot be created
+};
+
+struct ImageTarget {
+    std::string name;     // the image as the user named it
+    std::string path;     // where it lands, links resolved
+    std::string partial;  // where it is written until then; empty when written in place
+    int fd = -1;          // partial, open for writing until the image takes it over; or -1
+    TargetProblem problem = TargetProblem::kNone;
+    std::string reason;  // the system's reason when it cannot be created or put in place
+};
+
+// Checks name against the input (null for live capture) and against what is
+// there already, and creates the file the image is written to.
+ImageTarget open_image_target(const char* name, const char* input);
+// Gives up the target: the partial file is closed and goes, whatever was at the image's name stays.
+void discard_image_target(ImageTarget& target);
+// Puts the written image in place of whatever had its name; false, with the reason, when that fails.
+bool publish_image_target(ImageTarget& target);
