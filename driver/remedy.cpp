@@ -32,7 +32,10 @@ std::string no_block_remedy()
                " 8-bit samples at " + std::to_string(raw_source.get_sample_rate()) +
                " per second; if it was recorded otherwise, give its rate with -f and its sample form with -t.";
     if (cycles.measure_cycle == measure_cycle_peak)
-        return "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.";
+        return "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, "
+               "and -l f reads the most hiss.";
+    if (cycles.measure_cycle == measure_cycle_sign)
+        return "Try -l f: it reads through hiss and hum that the zero-crossing measure cannot.";
     if (current_source == &soundcard_source)
         return "Check the cable and the capture volume, and that the tape plays.";
     return "Check that it is a recording of a tape, neither too quiet nor clipped.";

@@ -27,7 +27,8 @@ constexpr const char* kNothingRaw =
     "with -f and its sample form with -t.\n";
 constexpr const char* kNothingWav =
     "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
-    "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.\n";
+    "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, and -l f reads "
+    "the most hiss.\n";
 
 struct Case {
     const char* what;

@@ -99,7 +99,8 @@ std::vector<uint8_t> earlier_image()
 
 constexpr const char* kWhole = "Wrote $DIR/out.uef: 2 files in 3 blocks; every file came through whole.\n";
 constexpr const char* kLsRemedy =
-    "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.\n";
+    "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, and -l f reads "
+    "the most hiss.\n";
 
 std::vector<Case> cases()
 {
@@ -108,6 +109,8 @@ std::vector<Case> cases()
     synth::SignalOptions hissy = small_tape_signal();
     hissy.noise = 0.02;
     hissy.seed = 3;
+    synth::SignalOptions hissier = hissy;
+    hissier.noise = 0.1;
     using Left = Case::Left;
     return {
         // The recording is never overwritten.
@@ -178,6 +181,30 @@ std::vector<Case> cases()
          {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          0,
          std::string(kWhole) + "1 other damaged block: noise between files, or read again whole.\n",
+         "out.uef",
+         Left::Image,
+         3},
+        {"hiss with the filtered measure",
+         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {"-l", "f", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"more hiss than the sign measure reads",
+         {{"hiss.wav", wav_of(small_tape(), hissier)}},
+         {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/hiss.wav (5 damaged blocks seen)\n"
+         "Try -l f: it reads through hiss and hum that the zero-crossing measure cannot.\n",
+         "out.uef",
+         Left::Nothing},
+        {"the same with the filtered measure",
+         {{"hiss.wav", wav_of(small_tape(), hissier)}},
+         {"-l", "f", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
          "out.uef",
          Left::Image,
          3},

@@ -214,7 +214,7 @@ TEST_F(CaptureProgramTest, FilteredMeasureKeepsUpWithAHissyTapeInRealTime)
     const ChildResult result = wait_child(pid, 10s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(read_text(dir.path("live.err")), "");
+    EXPECT_EQ(read_text(dir.path("live.err")), whole_report(dir.path("live.uef")));
     EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
     expect_whole_image();
 }
