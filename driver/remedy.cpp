@@ -6,7 +6,6 @@
 namespace {
 // Peaks, in 8-bit steps, that tell silence from a signal.
 constexpr int kSilentBelow = 4;
-constexpr int kSignalFrom = 16;
 
 // A channel, from 0, as people name it, and as -c takes it.
 std::string channel_name(int32_t channel)
@@ -23,7 +22,7 @@ std::string channel_option(int32_t channel)
 std::string no_block_remedy()
 {
     if (current_source == &wav_source && wav_source.other_channel >= 0 && wav_source.used_channel_peak < kSilentBelow &&
-        wav_source.other_channel_peak >= kSignalFrom)
+        wav_source.other_channel_peak >= kSignalLevel)
         return "Its " + channel_name(wav_source.layout.channel) + " is silent while its " +
                channel_name(wav_source.other_channel) + " carries a signal: try -c " +
                channel_option(wav_source.other_channel) + ".";

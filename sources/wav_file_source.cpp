@@ -186,8 +186,11 @@ int32_t WavFileSource::read_samples()
         data_left -= static_cast<int64_t>(bytes);
     const auto frames = static_cast<int32_t>(bytes / frame_bytes);  // a partial last frame is dropped
     reduce_frames(layout, frame_buffer, frames, samples);
+    // Once the channel read carries a signal the levels say nothing more.
+    if (used_channel_peak >= kSignalLevel)
+        return frames;
     used_channel_peak = std::max(used_channel_peak, peak_level(samples, frames));
-    if (other_channel >= 0) {
+    if (other_channel >= 0 && other_channel_peak < kSignalLevel) {
         // A glimpse of each block is enough to tell a signal from silence.
         constexpr int32_t kGlimpse = 4096;
         uint8_t other[kGlimpse];

@@ -5,6 +5,10 @@
 #include "sources/wav_format.h"
 #include "sources/wav_frames.h"
 
+// A level, in 8-bit steps, that only a signal reaches: a channel's level is
+// followed only until it gets there.
+constexpr int kSignalLevel = 16;
+
 // What -c asks for: a channel number from 1, or one of these.
 constexpr int32_t kChannelLeft = 1;
 constexpr int32_t kChannelMix = -1;    // the mean of every channel
@@ -29,9 +33,10 @@ public:
     FrameLayout layout;
     int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file
     char refusal[200] = {};  // a refusal that names what the file holds
-    // The largest 8-bit level seen so far on the channel read and, in a file
-    // of more than one, on another: a silent channel read while another
-    // carries the tape shows here. other_channel is that one, from 0.
+    // The largest 8-bit level seen so far (up to kSignalLevel) on the channel
+    // read and, in a file of more than one, on another: a silent channel
+    // read while another carries the tape shows here. other_channel is that
+    // one, from 0.
     int used_channel_peak = 0;
     int other_channel_peak = 0;
     int32_t other_channel = -1;
