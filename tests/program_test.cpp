@@ -47,6 +47,14 @@ std::vector<synth::Block> damaged(bool played_again)
     return blocks;
 }
 
+// A one-file tape whose name would retitle a terminal window, with its second block damaged.
+std::vector<synth::Block> escaping_name()
+{
+    std::vector<synth::Block> blocks = synth::layout_tape({{"A\x1b]0;X\x07", 0, 0, std::vector<uint8_t>(300, 7)}});
+    synth::corrupt_byte(blocks[1], 40);
+    return blocks;
+}
+
 // A 16-bit stereo file with the tape on the right channel and the left one silent.
 std::vector<uint8_t> right_channel_wav()
 {
@@ -235,6 +243,15 @@ std::vector<Case> cases()
          "out.uef",
          Left::Image,
          1},
+        {"a name of control bytes in the report",
+         {{"t.raw", raw_of(escaping_name())}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         7,
+         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
+         "  A?]0;X?: block 00 in the image, 01 missing; damaged block at 0:03.0\n",
+         "out.uef",
+         Left::Image,
+         1},
         // The input's kind comes from what it holds, and its name in any case.
         {"a WAV named in capitals",
          {{"TAPE.WAV", wav}},
@@ -364,6 +381,10 @@ TEST(Program, ExitCodesMessagesAndWhatIsLeft)
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(run.err, in_dir(c.err, dir.root()));
         EXPECT_EQ(run.out.find("INVALID OPTION") != std::string::npos, c.exit_code == 2);
+        // No byte from a tape reaches the terminal raw: no control byte but line ends and tabs.
+        for (const std::string* text : {&run.out, &run.err})
+            for (unsigned char b : *text)
+                EXPECT_TRUE(b >= 32 || b == '\n' || b == '\t') << "byte " << int{b};
 
         const std::string image = dir.path(c.image);
         const std::vector<uint8_t> before = [&] {
