@@ -1,5 +1,6 @@
 // The built program capturing from the test ALSA device. Without a terminal:
-// the refusals, a device that stalls or disappears, a stop by SIGTERM. Under
+// the refusals, a device that stalls or disappears, a stop by SIGTERM, a
+// hissy tape read by the filtered measure in real time. Under
 // tmux, in real time: a two-file tape played in, stopped with Escape, q or
 // SIGINT, must give the image and the progress lines that the same tape
 // converted from a file gives, and leave the terminal as it found it.
@@ -60,12 +61,13 @@ protected:
     void SetUp() override { ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set"; }
 
     // Writes the tape, converts it from the file as the reference.
-    void make_tape(int rate, bool square_waves = false)
+    void make_tape(int rate, bool square_waves = false, double noise = 0)
     {
-        tape = make_test_tape(rate, square_waves);
+        tape = make_test_tape(rate, square_waves, noise);
         ASSERT_TRUE(write_file(dir.path("tape.raw"), tape.samples));
         ChildSetup setup;
         setup.args = {cassora, "-i", dir.path("tape.raw"), "-f", std::to_string(rate), "-o", dir.path("ref.uef")};
+        setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
         setup.stdout_path = dir.path("ref.out");
         const ChildResult result = run_child(setup, 60s);
         ASSERT_TRUE(result.exited);
@@ -90,6 +92,7 @@ protected:
     {
         ChildSetup setup;
         setup.args = {cassora, "-o", dir.path("live.uef")};
+        setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
         setup.env = {{"ALSA_CONFIG_PATH", config}};
         setup.stdout_path = dir.path("live.out");
         setup.stderr_path = dir.path("live.err");
@@ -105,6 +108,7 @@ protected:
     }
 
     const std::string cassora = CASSORA_BINARY;
+    std::vector<std::string> options;  // for the reference conversion and the capture alike
     TempDir dir;
     TestTape tape;
     std::string reference_out;
@@ -190,6 +194,24 @@ TEST_F(CaptureProgramTest, SigtermEndsACaptureNormally)
     ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 60s));
     kill(pid, SIGTERM);
     const ChildResult result = wait_child(pid, 30s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(read_text(dir.path("live.err")), whole_report(dir.path("live.uef")));
+    EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
+    expect_whole_image();
+}
+
+TEST_F(CaptureProgramTest, FilteredMeasureKeepsUpWithAHissyTapeInRealTime)
+{
+    // Hiss that the default measure reads no block through, delivered at the
+    // pace of the clock: the filtered measure must read it all as it comes,
+    // and stop at once when asked.
+    options = {"-l", "f"};
+    ASSERT_NO_FATAL_FAILURE(make_tape(44100, false, 0.15));
+    const pid_t pid = start_capture(config_for(TestDevice{}));  // real time, silence after the tape
+    ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 30s)) << read_text(dir.path("live.out"));
+    kill(pid, SIGTERM);
+    const ChildResult result = wait_child(pid, 10s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(read_text(dir.path("live.err")), whole_report(dir.path("live.uef")));

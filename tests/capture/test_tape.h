@@ -9,5 +9,6 @@ struct TestTape {
     std::vector<uint8_t> samples;              // unsigned 8-bit mono at the rate asked for
 };
 
-// The tape recorded at rate, in sine waves or square ones.
-TestTape make_test_tape(int rate, bool square_waves = false);
+// The tape recorded at rate, in sine waves or square ones, with seeded hiss of
+// the given standard deviation (a fraction of full scale).
+TestTape make_test_tape(int rate, bool square_waves = false, double noise = 0);
