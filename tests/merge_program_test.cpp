@@ -190,12 +190,14 @@ TEST_P(MergedRecordings, GiveTheImageOfOneCleanPass)
     TempDir dir;
     std::vector<std::string> args;
     std::string each_alone;  // the progress lines of each recording converted alone
+    // Named as the expected texts name them, with '/' on every platform.
     for (const Recording& r : c.recordings) {
-        const std::string path = dir.write(r.name, recording_bytes(r));
+        dir.write(r.name, recording_bytes(r));
+        const std::string path = in_dir("$DIR/" + r.name, dir.root());
         args.insert(args.end(), {"-i", path});
         each_alone += run_cassora({"-i", path, "-o", dir.path("alone.uef")}).out;
     }
-    const std::string image = dir.path("out.uef");
+    const std::string image = in_dir("$DIR/out.uef", dir.root());
     args.insert(args.end(), {"-o", image});
 
     const ProgramRun run = run_cassora(args);
