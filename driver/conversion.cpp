@@ -88,7 +88,7 @@ void finish_image(ConversionResult& result)
 }
 }  // namespace
 
-ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress)
+ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress, void (*started)())
 {
     run = Run{};
     errno = 0;
@@ -107,6 +107,8 @@ ConversionResult convert_recording(const char* input_name, const char* output_na
         current_source->close();
         return problem_of(run.target);
     }
+    if (started)
+        started();
 
     prime_decoder();
     calibrate();

@@ -2,7 +2,9 @@
 
 #include "decoder/block_capture.h"
 #include "decoder/frames.h"
+#include "driver/capture_status.h"
 #include "driver/command_line.h"
+#include "driver/startup_objects.h"
 #include "sources/sound_source.h"
 #include "sources/stop_signal.h"
 #include "tape/converter.h"
@@ -13,6 +15,9 @@ void reset_all_modules()
     block_capture_reset();
     converter_reset();
     stop_signal_reset();
+    capture_status_reset();
+    soundcard_source.device_name = nullptr;
+    soundcard_source.buffer_taken = nullptr;
     current_source = nullptr;
     error_message = nullptr;
     error_number = 0;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "driver/capture_status.h"
 #include "driver/command_line.h"
 #include "driver/conversion.h"
 #include "driver/remedy.h"
+#include "driver/startup_objects.h"
 #include "sources/platform.h"
 #include "tape/tape_report.h"
 
@@ -107,7 +109,14 @@ int run_program(int argc, char** argv)
         return status;
 
     install_stop_handlers();
-    const ConversionResult result = convert_recording(settings.input_name, settings.output_name, stdout);
+    const bool capturing = current_source == &soundcard_source;
+    if (capturing)
+        watch_capture(stderr, is_terminal(stderr));
+    const ConversionResult result =
+        convert_recording(settings.input_name, settings.output_name, stdout, capturing ? announce_capture : nullptr);
+    // Whatever comes next (an error, the closing report) stands on a line of its own.
+    if (capturing)
+        stop_watching_capture();
     switch (result.status) {
     case ConversionStatus::kSourceFailed:
         return source_failed(result);

@@ -145,6 +145,8 @@ void converter_reset()
     converter.out = stdout;
     converter.image = nullptr;
     converter.after_block = nullptr;
+    converter.before_line = nullptr;
+    converter.after_line = nullptr;
     reset_loop_state();
     tape_report_reset();
 }
@@ -179,6 +181,8 @@ void convert_tape()
         if (captured_length() == 0 && source->at_end())
             break;
         const size_t name_length = tape_block_name_length(capture.block_buffer, captured_length());
+        if (converter.before_line)
+            converter.before_line();
         if (!block_is_bad())
             handle_good_block(name_length);
         else
@@ -186,6 +190,8 @@ void convert_tape()
         std::fputc('\n', converter.out);
         // Someone watching a capture, even through a pipe, sees each block as it comes.
         std::fflush(converter.out);
+        if (converter.after_line)
+            converter.after_line();
     }
     write_chunk(kChunkCarrier, sizeof converter.chunk_payload, converter.chunk_payload);
     write_gap();

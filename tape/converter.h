@@ -31,6 +31,10 @@ struct ConverterState {
     FILE* out;              // where the progress lines go
     UefFile* image;         // where the chunks go; none: nothing is written
     void (*after_block)();  // called after each block written to the image, when set
+    // Called just before a progress line begins and just after it is flushed,
+    // when set: a status line drawn on the terminal steps aside for it.
+    void (*before_line)();
+    void (*after_line)();
 
     // Loop state.
     bool expecting_new_file;

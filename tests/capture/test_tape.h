@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A short synthesised tape for the capture tests: two files in three blocks
@@ -9,5 +10,6 @@ struct TestTape {
     std::vector<uint8_t> samples;              // unsigned 8-bit mono at the rate asked for
 };
 
-// The tape recorded at rate, in sine waves or square ones.
-TestTape make_test_tape(int rate, bool square_waves = false);
+// The tape recorded at rate, in sine waves or square ones, at a peak level of
+// amplitude (of full scale; none: the synthesiser's usual level).
+TestTape make_test_tape(int rate, bool square_waves = false, std::optional<double> amplitude = std::nullopt);
