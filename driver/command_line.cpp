@@ -21,6 +21,9 @@ constexpr int32_t kDefaultRawRate = 22050;
 // A raw file's rate, and a bit length in samples, must lie in 1 to this.
 constexpr long kMaxRate = 1000000;
 
+// The argument of -d that lists the sound inputs rather than naming one.
+constexpr char kListInputs[] = "list";
+
 // Why the command line is at fault: its first faulty word.
 std::string fault;
 
@@ -34,6 +37,8 @@ void set_defaults()
 {
     settings.input_name = nullptr;
     settings.output_name = nullptr;
+    settings.list_inputs = false;
+    soundcard_source.device_name = nullptr;
     error_message = nullptr;
     error_number = 0;
     current_source = &soundcard_source;
@@ -76,11 +81,26 @@ char lower(char c)
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+// True when text is word in any case.
+bool same_word(const char* text, const char* word)
+{
+    for (; *text && *word; ++text, ++word)
+        if (lower(*text) != *word)
+            return false;
+    return *text == *word;
+}
+
 // Applies one option with its argument; false when it is a fault.
 bool apply_option(char letter, const char* argument)
 {
     const char first = lower(argument[0]);
     switch (letter) {
+    case 'd':
+        if (*argument == '\0')
+            return false;
+        settings.list_inputs = same_word(argument, kListInputs);
+        soundcard_source.device_name = settings.list_inputs ? nullptr : argument;
+        return true;
     case 'e':
         if (first == 'b')
             converter.leadin_style = kLeadinWithDummyByte;
@@ -134,6 +154,8 @@ bool apply_option(char letter, const char* argument)
 // Why a value of an option that takes one cannot work.
 const char* value_fault(char letter)
 {
+    if (letter == 'd')
+        return "name a sound input, or list";
     return letter == 'f' ? "the sample rate must be a whole number from 1 to 1000000"
                          : "give f, t or a bit length of 1 to 1000000 samples";
 }
@@ -143,7 +165,7 @@ void print_help(FILE* out)
 {
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>]\n\n",
+                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-d <name or list>]\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
                  sound_hardware_name());
@@ -156,6 +178,7 @@ void print_help(FILE* out)
         "\t-l sets frequency measure method - s for sign, p for peak\n"
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+        "\t-d picks the sound input - list shows them\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
         "\tworks with or without spaces between options and parameters\n"
@@ -185,7 +208,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (!std::strchr("efilost", letter)) {
+        if (!std::strchr("defilost", letter)) {
             mark_fault(word, "no such option");
             status = kInvalidOption;
             continue;
@@ -199,7 +222,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
                 break;
             }
             argument = argv[++i];
-            words += std::string(" ") + argument;
+            words += std::string(" ") + (*argument ? argument : "\"\"");
         }
         if (!apply_option(letter, argument)) {
             mark_fault(words, value_fault(letter));
@@ -207,7 +230,8 @@ int parse_command_line(int argc, char** argv, FILE* out)
         }
     }
 
-    if (!settings.output_name)
+    // Listing the inputs is the one run that needs no image.
+    if (!settings.output_name && !settings.list_inputs)
         status = kShowHelp;
     else if (settings.input_name)
         current_source = source_for_input(settings.input_name);

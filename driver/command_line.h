@@ -15,6 +15,7 @@ constexpr int kInvalidOption = 2;
 struct RunSettings {
     const char* input_name;   // the command-line word itself; null: capture from the sound card
     const char* output_name;  // the command-line word itself
+    bool list_inputs;         // -d list: list the sound inputs instead of converting
 };
 extern RunSettings settings;
 

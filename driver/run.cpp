@@ -7,6 +7,7 @@
 #include "driver/capture_status.h"
 #include "driver/command_line.h"
 #include "driver/conversion.h"
+#include "driver/input_list.h"
 #include "driver/remedy.h"
 #include "driver/startup_objects.h"
 #include "sources/platform.h"
@@ -40,6 +41,8 @@ int source_failed(const ConversionResult& result)
         text += std::string(": ") + settings.input_name;
     if (result.error_number)
         text += because(std::strerror(result.error_number));
+    if (current_source == &soundcard_source && soundcard_source.device_name)
+        text += "; -d list shows the inputs there are";
     return report(text, kExitSourceFailed);
 }
 
@@ -107,6 +110,11 @@ int run_program(int argc, char** argv)
         report(command_line_fault(), kInvalidOption);
     if (status != kRun)
         return status;
+
+    if (settings.list_inputs) {
+        list_inputs(soundcard_source.device ? *soundcard_source.device : capture_platform(), stdout, stderr);
+        return kExitSuccess;
+    }
 
     install_stop_handlers();
     const bool capturing = current_source == &soundcard_source;
