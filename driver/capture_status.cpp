@@ -106,7 +106,9 @@ void wipe()
     CaptureStatus& s = capture_status;
     if (s.shown == 0)
         return;
-    write_out("\r" + std::string(s.shown, ' ') + "\r");
+    // Moved to the background meanwhile: the terminal is the shell's now, and the line is left as it stands.
+    if (terminal_columns(s.out) > 0)
+        write_out("\r" + std::string(s.shown, ' ') + "\r");
     s.shown = 0;
 }
 
@@ -160,7 +162,7 @@ void capture_status_take(const uint8_t* samples, uint32_t count)
         s.loud_at = s.samples;
     if (level.clipped >= kClippedSamples)
         s.clipped_at = s.samples;
-    if (!s.live || !s.started || s.samples < s.next_draw)
+    if (!s.started || s.samples < s.next_draw)
         return;
     s.meter_peak = s.window_peak;
     s.window_peak = 0;
@@ -184,6 +186,8 @@ void watch_capture(FILE* out, bool live)
     capture_status_reset();
     capture_status.out = out;
     capture_status.live = live;
+    if (!live)
+        return;  // the start line alone
     soundcard_source.buffer_taken = capture_status_take;
     converter.before_line = before_line;
     converter.after_line = after_line;

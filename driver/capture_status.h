@@ -49,8 +49,8 @@ extern CaptureStatus capture_status;
 // Nothing watched, nothing shown.
 void capture_status_reset();
 // Watches the capture of soundcard_source from its opening: the start line
-// and, when live, the status line, on out. Hooks into the source and the
-// conversion loop.
+// and, when live, the status line, on out; only then does it hook into the
+// source and the conversion loop.
 void watch_capture(FILE* out, bool live);
 // The capture runs (the source is open, the image ready): writes the start line; status lines follow.
 void announce_capture();
