@@ -129,6 +129,8 @@ int device_id(const char* name)
             return id;
     if (count == 0)
         std::snprintf(wave_in.error, sizeof wave_in.error, "there is no wave input device");
+    else if (count == 1)
+        std::snprintf(wave_in.error, sizeof wave_in.error, "the one wave input device is number 0");
     else
         std::snprintf(wave_in.error, sizeof wave_in.error, "the wave input devices are numbered 0 to %d", count - 1);
     return -1;
