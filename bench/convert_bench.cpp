@@ -1,6 +1,8 @@
 // Measures the conversion of a long synthesised recording: samples per
-// second through the raw and the WAV path, the ratio to merely reading the
-// same file, and the peak memory of the process.
+// second through the raw path and the WAV paths (16-bit stereo, 24-bit
+// stereo, 32-bit float stereo), each path's time against the raw one's for
+// the same samples, the ratio to merely reading the same file, and the peak
+// memory of the program.
 //
 // Usage: convert_bench [minutes (default 10)] [folder for the recordings (default /tmp)]
 
@@ -10,9 +12,10 @@
 
 #include <fcntl.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,9 +51,13 @@ std::vector<synth::Block> tape_of(double minutes)
     return synth::layout_tape(files);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start)
+// CPU seconds of this process: on a machine shared with others, wall time
+// follows their load more than this program's work.
+double cpu_seconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Reads every sample of the source and nothing more; returns the count.
@@ -87,14 +94,14 @@ int convert(SoundSource& source, const std::string& path, const std::string& ima
     return static_cast<int>(image_tape_blocks(image.chunks).size());
 }
 
-// Runs the built program on a recording under GNU time, which reports the
+// Runs the built program on a recording (with options) under GNU time, which reports the
 // child's own peak resident memory (a child forked from this process would
 // count this process's size as well); returns it in KiB, or -1.
-long program_peak_memory_kib(const std::string& recording, const std::string& image)
+long program_peak_memory_kib(const std::string& recording, const std::string& options, const std::string& image)
 {
     const std::string report = image + ".time";
     const std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' -i '" + recording +
-                                "' -o '" + image + "' >/dev/null";
+                                "' " + options + " -o '" + image + "' >/dev/null";
     if (std::system(command.c_str()) != 0)
         return -1;
     long kib = -1;
@@ -107,20 +114,45 @@ long program_peak_memory_kib(const std::string& recording, const std::string& im
     return kib;
 }
 
-// Writes a recording of the given length as raw and WAV files.
-size_t write_recordings(double minutes, const std::string& raw_path, const std::string& wav_path)
+// The recordings measured: the same tape as raw samples and in each WAV layout.
+struct Recording {
+    const char* label;
+    const char* file;
+    bool raw;
+    synth::WavOptions wav;
+};
+const Recording kRecordings[] = {
+    {"raw 8-bit mono", "bench-tape.raw", true, {}},
+    {"wav 16-bit stereo", "bench-tape-16.wav", false, {.bits = 16, .channels = 2}},
+    {"wav 24-bit stereo", "bench-tape-24.wav", false, {.bits = 24, .channels = 2}},
+    {"wav 32-bit float stereo",
+     "bench-tape-f32.wav",
+     false,
+     {.encoding = synth::Encoding::Float, .bits = 32, .channels = 2}},
+};
+
+std::string path_of(const std::filesystem::path& folder, const std::string& prefix, const Recording& r)
+{
+    return (folder / (prefix + r.file)).string();
+}
+
+// Writes a recording of the given length in every form; returns the number of blocks.
+size_t write_recordings(double minutes, const std::filesystem::path& folder, const std::string& prefix)
 {
     const std::vector<synth::Block> blocks = tape_of(minutes);
     synth::SignalOptions o;
     o.sample_rate = kRate;
     o.phase_degrees = 180;  // cycles from one downward crossing to the next: both measurers read it
     const std::vector<float> wave = synth::render_tape(blocks, o);
-    synth::write_raw(raw_path, wave, false);
-    synth::WavOptions w;
-    w.sample_rate = kRate;
-    w.bits = 16;
-    w.channels = 2;
-    synth::write_wav(wav_path, wave, w);
+    for (const Recording& r : kRecordings) {
+        if (r.raw) {
+            synth::write_raw(path_of(folder, prefix, r), wave, false);
+        } else {
+            synth::WavOptions w = r.wav;
+            w.sample_rate = kRate;
+            synth::write_wav(path_of(folder, prefix, r), wave, w);
+        }
+    }
     std::printf("recording: %.1f minutes at %d Hz, %zu blocks\n", wave.size() / double(kRate) / 60, kRate,
                 blocks.size());
     return blocks.size();
@@ -132,23 +164,28 @@ struct Timing {
     int blocks;
 };
 
+// The best of a few runs of each, as the figure least disturbed by others.
 Timing measure(SoundSource& source, const std::string& path, const std::string& image)
 {
-    Timing t{};
-    auto start = std::chrono::steady_clock::now();
-    t.samples = read_only(source, path);
-    t.read_seconds = seconds_since(start);
-    start = std::chrono::steady_clock::now();
-    t.blocks = convert(source, path, image);
-    t.convert_seconds = seconds_since(start);
+    constexpr int kRuns = 3;
+    Timing t{1e30, 1e30, 0, 0};
+    for (int run = 0; run < kRuns; ++run) {
+        double start = cpu_seconds();
+        t.samples = read_only(source, path);
+        t.read_seconds = std::min(t.read_seconds, cpu_seconds() - start);
+        start = cpu_seconds();
+        t.blocks = convert(source, path, image);
+        t.convert_seconds = std::min(t.convert_seconds, cpu_seconds() - start);
+    }
     return t;
 }
 
-void report(const char* what, const Timing& t)
+void report(const char* what, const Timing& t, const Timing& raw)
 {
-    std::printf("%-24s %11lld samples  read %7.1f M/s  convert %7.1f M/s  convert/read %5.2f  blocks %d\n", what,
-                t.samples, t.samples / t.read_seconds / 1e6, t.samples / t.convert_seconds / 1e6,
-                t.convert_seconds / t.read_seconds, t.blocks);
+    std::printf(
+        "%-24s %11lld samples  read %7.1f M/s  convert %7.1f M/s  convert/read %5.2f  time/raw %5.2f  blocks %d\n",
+        what, t.samples, t.samples / t.read_seconds / 1e6, t.samples / t.convert_seconds / 1e6,
+        t.convert_seconds / t.read_seconds, t.convert_seconds / raw.convert_seconds, t.blocks);
 }
 
 }  // namespace
@@ -157,12 +194,8 @@ int main(int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
     const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
-    const std::string raw_path = (folder / "bench-tape.raw").string();
-    const std::string wav_path = (folder / "bench-tape.wav").string();
     const std::string image_path = (folder / "bench-tape.uef").string();
 
-    const std::string short_raw = (folder / "bench-short.raw").string();
-    const std::string short_wav = (folder / "bench-short.wav").string();
     // Synthesis takes a lot of memory; a child does it, so that this process stays small.
     size_t block_count = 0;
     int pipe_ends[2];
@@ -170,8 +203,8 @@ int main(int argc, char** argv)
         return 1;
     const pid_t writer = fork();
     if (writer == 0) {
-        write_recordings(1.0, short_raw, short_wav);
-        const size_t count = write_recordings(minutes, raw_path, wav_path);
+        write_recordings(1.0, folder, "short-");
+        const size_t count = write_recordings(minutes, folder, "");
         std::fflush(stdout);
         _exit(write(pipe_ends[1], &count, sizeof count) == sizeof count ? 0 : 1);
     }
@@ -183,20 +216,29 @@ int main(int argc, char** argv)
     RawFileSource raw;
     raw.set_sample_rate(kRate);
     WavFileSource wav;
-    const Timing raw_timing = measure(raw, raw_path, image_path);
-    const Timing wav_timing = measure(wav, wav_path, image_path);
-    report("raw 8-bit mono", raw_timing);
-    report("wav 16-bit stereo", wav_timing);
-    std::printf("wav/raw conversion time for the same samples: %.2f\n",
-                wav_timing.convert_seconds / raw_timing.convert_seconds);
-    std::printf(
-        "peak memory of the program: 1-minute raw %ld KiB, %.0f-minute raw %ld KiB, "
-        "1-minute wav %ld KiB, %.0f-minute wav %ld KiB\n",
-        program_peak_memory_kib(short_raw, image_path), minutes, program_peak_memory_kib(raw_path, image_path),
-        program_peak_memory_kib(short_wav, image_path), minutes, program_peak_memory_kib(wav_path, image_path));
-    for (const std::string& p : {raw_path, wav_path, short_raw, short_wav, image_path})
-        std::filesystem::remove(p);
-    const bool complete = raw_timing.blocks == static_cast<int>(block_count) && wav_timing.blocks == raw_timing.blocks;
+    std::vector<Timing> timings;
+    for (const Recording& r : kRecordings) {
+        SoundSource& source = r.raw ? static_cast<SoundSource&>(raw) : wav;
+        timings.push_back(measure(source, path_of(folder, "", r), image_path));
+    }
+    std::printf("CPU time, best of 3; time/raw: conversion time against the raw file's for the same samples\n");
+    bool complete = true;
+    for (size_t i = 0; i < timings.size(); ++i) {
+        report(kRecordings[i].label, timings[i], timings[0]);
+        complete &= timings[i].blocks == static_cast<int>(block_count);
+    }
+    std::printf("peak memory of the program (KiB):\n");
+    for (const Recording& r : kRecordings) {
+        const std::string options = r.raw ? "-f " + std::to_string(kRate) : "";
+        std::printf("  %-24s 1 minute %ld, %.0f minutes %ld\n", r.label,
+                    program_peak_memory_kib(path_of(folder, "short-", r), options, image_path), minutes,
+                    program_peak_memory_kib(path_of(folder, "", r), options, image_path));
+    }
+    for (const Recording& r : kRecordings) {
+        std::filesystem::remove(path_of(folder, "", r));
+        std::filesystem::remove(path_of(folder, "short-", r));
+    }
+    std::filesystem::remove(image_path);
     if (!complete)
         std::printf("INCOMPLETE: %zu blocks synthesised\n", block_count);
     return complete ? 0 : 1;

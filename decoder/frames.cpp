@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "sources/sound_source.h"
 
 FrameState frames;
@@ -16,6 +17,7 @@ void frames_reset()
 void decoder_reset()
 {
     cycles_reset();
+    filtered_measure_reset();
     frames_reset();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
 #include "driver/input_kind.h"
 #include "driver/startup_objects.h"
@@ -48,6 +49,7 @@ void set_defaults()
     cycles.measure_cycle = measure_cycle_peak;
     converter.beep_text = "";
     converter.leadin_style = kLeadinWithDummyByte;
+    wav_source.set_channel(kChannelLeft);
 }
 
 // As strtol with base 0 reads it, the whole text, 1 to kMaxRate; false
@@ -90,11 +92,35 @@ bool same_word(const char* text, const char* word)
     return *text == *word;
 }
 
+// -c: a channel number, which must be whole and name a channel a WAV file
+// can have, or a letter whose first character counts as for the other
+// options; any other letter changes nothing.
+bool apply_channel(const char* argument)
+{
+    const char first = lower(argument[0]);
+    if (std::isdigit(static_cast<unsigned char>(first)) || first == '+' || first == '-') {
+        char* rest = nullptr;
+        const long number = std::strtol(argument, &rest, 10);
+        if (*rest != '\0' || number < 1 || number > static_cast<long>(kMaxChannels))
+            return false;
+        wav_source.set_channel(static_cast<int32_t>(number));
+    } else if (first == 'l') {
+        wav_source.set_channel(kChannelLeft);
+    } else if (first == 'r') {
+        wav_source.set_channel(kChannelRight);
+    } else if (first == 'm') {
+        wav_source.set_channel(kChannelMix);
+    }
+    return true;
+}
+
 // Applies one option with its argument; false when it is a fault.
 bool apply_option(char letter, const char* argument)
 {
     const char first = lower(argument[0]);
     switch (letter) {
+    case 'c':
+        return apply_channel(argument);
     case 'd':
         if (*argument == '\0')
             return false;
@@ -123,6 +149,8 @@ bool apply_option(char letter, const char* argument)
             cycles.measure_cycle = measure_cycle_peak;
         else if (first == 's')
             cycles.measure_cycle = measure_cycle_sign;
+        else if (first == 'f')
+            cycles.measure_cycle = measure_cycle_filtered;
         return true;
     case 'o':
         settings.output_name = argument;
@@ -154,10 +182,16 @@ bool apply_option(char letter, const char* argument)
 // Why a value of an option that takes one cannot work.
 const char* value_fault(char letter)
 {
-    if (letter == 'd')
+    switch (letter) {
+    case 'c':
+        return "give l, r, m or a channel number from 1 to 8";
+    case 'd':
         return "name a sound input, or list";
-    return letter == 'f' ? "the sample rate must be a whole number from 1 to 1000000"
-                         : "give f, t or a bit length of 1 to 1000000 samples";
+    case 'f':
+        return "the sample rate must be a whole number from 1 to 1000000";
+    default:
+        return "give f, t or a bit length of 1 to 1000000 samples";
+    }
 }
 }  // namespace
 
@@ -165,7 +199,8 @@ void print_help(FILE* out)
 {
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-d <name or list>]\n\n",
+                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
+                 "[-d <name or list>]\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
                  sound_hardware_name());
@@ -175,9 +210,10 @@ void print_help(FILE* out)
         "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
         "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
         "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-        "\t-l sets frequency measure method - s for sign, p for peak\n"
+        "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+        "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
         "\t-d picks the sound input - list shows them\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
@@ -208,7 +244,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (!std::strchr("defilost", letter)) {
+        if (!std::strchr("cdefilost", letter)) {
             mark_fault(word, "no such option");
             status = kInvalidOption;
             continue;

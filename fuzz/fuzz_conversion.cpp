@@ -4,7 +4,8 @@
 // Input layout:
 //   byte 0  bits 0-1  body: 0 raw samples, 1 cycle codes, 2 and 3 tape program
 //           bit 2     cycle measurer: peak or sign
-//           bits 3-4  calibration: by frequency, by sample, supplied (2 and 3)
+//           bits 3-4  calibration: by frequency, by sample, supplied (2 and 3);
+//                     with 3 the filtered measurer instead of bit 2's
 //           bit 5     lead-in: with the dummy byte or long
 //           bit 6     beep text on bad blocks
 //           bit 7     no image (the converter then writes nothing)
@@ -36,6 +37,7 @@
 
 #include "decoder/block_capture.h"
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "driver/conversion.h"
@@ -309,7 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t cell_byte = in.next();
     const uint8_t look = in.next();
 
-    cycles.measure_cycle = control & 0x04 ? measure_cycle_sign : measure_cycle_peak;
+    const bool filtered = (control >> 3 & 3) == 3;
+    cycles.measure_cycle = filtered ? measure_cycle_filtered : control & 0x04 ? measure_cycle_sign : measure_cycle_peak;
     const int32_t calibration = (control >> 3 & 3) == 3 ? kCalibrateSupplied : control >> 3 & 3;
     frames.calibration_mode = calibration;
     if (calibration == kCalibrateSupplied)

@@ -31,6 +31,8 @@ int64_t file_tell(FILE* file);
 bool file_seek_to(FILE* file, int64_t position);
 // Moves forward by count bytes (past the end is allowed); false on failure.
 bool file_skip(FILE* file, uint32_t count);
+// The file's length in bytes as it stands now, or -1.
+int64_t file_length(FILE* file);
 
 // True when both names lead to the same existing file, by any path (./x, a
 // hard link, a symbolic link).

@@ -87,6 +87,14 @@ bool file_skip(FILE* file, uint32_t count)
     return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
 }
 
+int64_t file_length(FILE* file)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        return -1;
+    return static_cast<int64_t>(status.st_size);
+}
+
 bool same_file(const char* a, const char* b)
 {
     struct stat sa {};

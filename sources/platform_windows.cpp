@@ -86,6 +86,11 @@ bool file_skip(FILE* file, uint32_t count)
     return _fseeki64(file, static_cast<int64_t>(count), SEEK_CUR) == 0;
 }
 
+int64_t file_length(FILE* file)
+{
+    return _filelengthi64(_fileno(file));
+}
+
 namespace {
 // The volume and index that name a file whatever path leads to it; false when it cannot be opened.
 bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info)

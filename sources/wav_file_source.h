@@ -2,9 +2,21 @@
 #include <cstdint>
 
 #include "sources/block_file_source.h"
+#include "sources/wav_format.h"
+#include "sources/wav_frames.h"
 
-// RIFF WAVE recordings with integer PCM data, 8 or 16 bits, mono or stereo.
-// Each frame gives one sample: the left channel, the high byte of 16 bits.
+// A level, in 8-bit steps, that only a signal reaches: a channel's level is
+// followed only until it gets there.
+constexpr int kSignalLevel = 16;
+
+// What -c asks for: a channel number from 1, or one of these.
+constexpr int32_t kChannelLeft = 1;
+constexpr int32_t kChannelMix = -1;    // the mean of every channel
+constexpr int32_t kChannelRight = -2;  // the second channel; a mono file's only one
+
+// RIFF WAVE recordings: integer PCM of 8 to 32 bits or float of 32 or 64,
+// plain or in the extensible format, 1 to 8 channels. Each frame gives one
+// sample, from the channel chosen with set_channel.
 class WavFileSource final : public BlockFileSource {
 public:
     // Walks the chunks, takes the last format and the last data chunk, reads
@@ -12,21 +24,27 @@ public:
     bool open(const char* name) override;
     // Frees both buffers and closes the file; always true.
     bool close() override;
+    // The channel taken from a file of more than one, for the next open: a number from 1, kChannelRight or
+    // kChannelMix.
+    void set_channel(int32_t choice) { channel_choice = choice; }
 
+    int32_t channel_choice = kChannelLeft;
     uint8_t* frame_buffer = nullptr;
-    bool is_unsigned = false;
-    int32_t frame_stride = 0;  // bytes a frame
-    int32_t channels = 0;
-    int32_t byte_offset = 0;  // the byte of a frame taken as the sample
-    // The largest 8-bit level seen so far on the channel read and on the
-    // other one of a stereo file: a silent channel read while the other
-    // carries the tape shows here.
+    FrameLayout layout;
+    int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file
+    char refusal[200] = {};  // a refusal that names what the file holds
+    // The largest 8-bit level seen so far (up to kSignalLevel) on the channel
+    // read and, in a file of more than one, on another: a silent channel
+    // read while another carries the tape shows here. other_channel is that
+    // one, from 0.
     int used_channel_peak = 0;
     int other_channel_peak = 0;
+    int32_t other_channel = -1;
 
 protected:
     int32_t read_samples() override;
 
 private:
-    const char* walk_chunks(int64_t& data_start);
+    const char* walk_chunks(int64_t& data_start, uint32_t& data_size);
+    const char* choose_layout(const WavFormat& format);
 };

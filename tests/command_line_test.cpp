@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
 #include "driver/command_line.h"
 #include "driver/module_reset.h"
@@ -19,7 +20,8 @@ namespace {
 // The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-d <name or list>]\n\n"
+    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
+    "[-d <name or list>]\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
     " sound hardware will be used\n"
@@ -28,9 +30,10 @@ const std::string kHelp =
     "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
     "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
     "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-    "\t-l sets frequency measure method - s for sign, p for peak\n"
+    "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
     "\t-b if this switch is set, a beep occurs on errors\n"
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
+    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
     "\t-d picks the sound input - list shows them\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
@@ -50,9 +53,10 @@ struct Expect {
     bool is_signed = false;
     int32_t mode = kCalibrateByFrequency;
     int32_t bit_period = 0;
-    bool sign_measurer = false;
+    CycleMeasurer measurer = measure_cycle_peak;
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
+    int32_t channel = kChannelLeft;
     bool list = false;
     const char* device = nullptr;
 };
@@ -108,10 +112,28 @@ const Case kCases[] = {
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
     {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
     {"-e unknown: no change, no fault", {"-o", "x.uef", "-el", "-e", "q"}, with({.leadin = kLeadinLong})},
-    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.sign_measurer = true})},
-    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.sign_measurer = true})},
+    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.measurer = measure_cycle_sign})},
+    {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.measurer = measure_cycle_filtered})},
+    {"-l filtered, capital and attached", {"-o", "x.uef", "-lFiltered"}, with({.measurer = measure_cycle_filtered})},
+    {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, {}},
+    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.measurer = measure_cycle_sign})},
+    {"-l unknown after filtered", {"-o", "x.uef", "-lf", "-lq"}, with({.measurer = measure_cycle_filtered})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
+    {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
+    {"-c mix, capital and attached", {"-o", "x.uef", "-cM"}, with({.channel = kChannelMix})},
+    {"-c any word starting with l", {"-o", "x.uef", "-cr", "-c", "Left"}, {}},
+    {"-c a number", {"-o", "x.uef", "-c", "3"}, with({.channel = 3})},
+    {"-c the highest number", {"-o", "x.uef", "-c8"}, with({.channel = 8})},
+    {"-c with a plus sign", {"-o", "x.uef", "-c", "+2"}, with({.channel = 2})},
+    {"-c unknown letter: no change, no fault", {"-o", "x.uef", "-cm", "-c", "x"}, with({.channel = kChannelMix})},
+    {"-c empty argument: no change", {"-o", "x.uef", "-cr", "-c", ""}, with({.channel = kChannelRight})},
+    // A number must name a channel a file can have, as -f must be a whole number.
+    {"-c 0: fault", {"-o", "x.uef", "-c", "0"}, with({.status = kInvalidOption})},
+    {"-c 9: fault", {"-o", "x.uef", "-c", "9"}, with({.status = kInvalidOption})},
+    {"-c negative: fault", {"-o", "x.uef", "-c", "-1"}, with({.status = kInvalidOption})},
+    {"-c digits then letters: fault", {"-o", "x.uef", "-c", "2r"}, with({.status = kInvalidOption})},
+    {"-c last after -o: invalid", {"-o", "x.uef", "-c"}, with({.status = kInvalidOption})},
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
     {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
     {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
@@ -203,9 +225,10 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(raw_source.is_signed, e.is_signed);
     EXPECT_EQ(frames.calibration_mode, e.mode);
     EXPECT_EQ(frames.bit_period, e.bit_period);
-    EXPECT_EQ(cycles.measure_cycle, e.sign_measurer ? &measure_cycle_sign : &measure_cycle_peak);
+    EXPECT_EQ(cycles.measure_cycle, e.measurer);
     EXPECT_STREQ(converter.beep_text, e.beep);
     EXPECT_EQ(converter.leadin_style, e.leadin);
+    EXPECT_EQ(wav_source.channel_choice, e.channel);
     EXPECT_EQ(settings.list_inputs, e.list);
     EXPECT_STREQ(soundcard_source.device_name, e.device);
 }
@@ -216,10 +239,10 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
 {
     reset_all_modules();
     char prog[] = "cassora", o[] = "-o", x[] = "x.uef", i[] = "-i", name[] = "a.wav", t[] = "-ts", f[] = "-f8000",
-         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", d[] = "-dhw:1";
-    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, d};
+         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", c[] = "-cm", d[] = "-dhw:1";
+    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, c, d};
     CapturedOutput out;
-    ASSERT_EQ(parse_command_line(12, first, out.stream()), kRun);
+    ASSERT_EQ(parse_command_line(13, first, out.stream()), kRun);
     char* second[] = {prog, o, x};
     ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
     EXPECT_EQ(settings.input_name, nullptr);
@@ -230,6 +253,7 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_STREQ(converter.beep_text, "");
     EXPECT_EQ(converter.leadin_style, kLeadinWithDummyByte);
     EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
+    EXPECT_EQ(wav_source.channel_choice, kChannelLeft);
     EXPECT_EQ(soundcard_source.device_name, nullptr);
     char list[] = "-dlist";
     char* third[] = {prog, list};

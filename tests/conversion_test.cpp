@@ -76,10 +76,111 @@ TEST(Conversion, EveryDecoderChoiceReadsACleanTape)
         {"calibrated by sample", {.calibration_mode = 1}},
         {"bit period supplied", {.calibration_mode = 2, .bit_period = 36}},
         {"sign measurer, supplied 37", {.calibration_mode = 2, .bit_period = 37, .sign_measurer = true}},
+        {"filtered measurer", {.filtered_measurer = true}},
+        {"filtered measurer, calibrated by sample", {.calibration_mode = 1, .filtered_measurer = true}},
+        {"filtered measurer, supplied 37", {.calibration_mode = 2, .bit_period = 37, .filtered_measurer = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         expect_same(convert_samples(samples, 44100, c.options), clean_three_files(blocks));
+    }
+}
+
+TEST(Conversion, FilteredMeasureReadsACleanTapeAtEveryRate)
+{
+    const std::vector<Block> blocks = three_files();
+    for (int rate : {11025, 22050, 44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        expect_same(convert_samples(render_signed(blocks, at(rate)), rate, {.filtered_measurer = true}),
+                    clean_three_files(blocks));
+    }
+}
+
+// Blocks that passed both CRC checks, written or not.
+int blocks_found(const Conversion& c)
+{
+    int found = 0;
+    for (size_t at = c.out.find("Found : "); at != std::string::npos; at = c.out.find("Found : ", at + 1))
+        ++found;
+    return found;
+}
+
+TEST(Conversion, FilteredMeasureReadsThroughNoiseThatDefeatsTheSignMeasure)
+{
+    // At 22050 Hz, with a tone of 0.6 of full scale, the sign measure reads
+    // fewer than one block in ten from a noise level of about 0.07 up, and the
+    // filtered measure every block up to about 0.27 (see bench/measure_bench):
+    // twice the first leaves a wide margin on both sides.
+    const std::vector<Block> blocks = synth::layout_tape({{"HISS", 0x1900, 0x8023, content(700, 7)}});
+    ExpectedTape want;
+    want.new_file(blocks[0], true).next_block(blocks[1]).next_block(blocks[2]).closing(kTone600);
+    for (uint64_t seed : {1, 2}) {
+        SCOPED_TRACE(seed);
+        synth::SignalOptions o = at(22050);
+        o.amplitude = 0.6;
+        o.noise = 0.14;
+        o.seed = seed;
+        const std::vector<int8_t> samples = render_signed(blocks, o);
+        EXPECT_EQ(blocks_found(convert_samples(samples, 22050, {.sign_measurer = true})), 0);
+        expect_same(convert_samples(samples, 22050, {.filtered_measurer = true}), want);
+    }
+}
+
+TEST(Conversion, FilteredMeasureReadsWornRecordings)
+{
+    const std::vector<Block> blocks = three_files();
+    struct Case {
+        const char* what;
+        int rate;
+        void (*spoil)(synth::SignalOptions&);
+    } cases[] = {
+        {"mains hum nearly as strong as the tone", 44100,
+         [](synth::SignalOptions& o) {
+             o.amplitude = 0.45;
+             o.hum = 0.4;
+         }},
+        {"hum of 60 Hz", 22050,
+         [](synth::SignalOptions& o) {
+             o.amplitude = 0.45;
+             o.hum = 0.4;
+             o.hum_hz = 60;
+         }},
+        {"an offset of most of the tone", 48000,
+         [](synth::SignalOptions& o) {
+             o.amplitude = 0.5;
+             o.dc_offset = 0.4;
+         }},
+        {"fading to a tenth", 44100,
+         [](synth::SignalOptions& o) {
+             o.fade_depth = 0.9;
+             o.fade_hz = 3;
+         }},
+        {"clipped to a third", 22050,
+         [](synth::SignalOptions& o) {
+             o.amplitude = 0.9;
+             o.clip = 0.3;
+         }},
+        {"treble lost above 2.5 kHz", 44100, [](synth::SignalOptions& o) { o.lowpass_hz = 2500; }},
+        {"tape 6 % fast", 96000, [](synth::SignalOptions& o) { o.speed = 1.06; }},
+        {"tape 6 % slow", 11025, [](synth::SignalOptions& o) { o.speed = 0.94; }},
+        {"all at once, with hiss", 44100,
+         [](synth::SignalOptions& o) {
+             o.amplitude = 0.4;
+             o.hum = 0.2;
+             o.dc_offset = 0.1;
+             o.fade_depth = 0.5;
+             o.lowpass_hz = 3000;
+             o.clip = 0.5;
+             o.speed = 0.97;
+             o.noise = 0.05;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        synth::SignalOptions o = at(c.rate);
+        c.spoil(o);
+        expect_same(convert_samples(render_signed(blocks, o), c.rate, {.filtered_measurer = true}),
+                    clean_three_files(blocks));
     }
 }
 

@@ -27,7 +27,8 @@ constexpr const char* kNothingRaw =
     "with -f and its sample form with -t.\n";
 constexpr const char* kNothingWav =
     "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
-    "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.\n";
+    "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, and -l f reads "
+    "the most hiss.\n";
 
 struct Case {
     const char* what;
@@ -39,6 +40,11 @@ struct Case {
     std::string err;
     int blocks;  // data blocks in the image; -1: no image
 };
+
+std::string bad_rate(const std::string& rate)
+{
+    return "ERROR : wav file has a sample rate of " + rate + "; only 1 to 1000000 samples a second are read: $IN\n";
+}
 
 std::vector<uint8_t> with_rate(std::vector<uint8_t> wav, uint32_t rate)
 {
@@ -72,9 +78,17 @@ std::vector<Case> input_cases()
         {"zero-length raw file", "empty.raw", {}, false, {}, 6, kNothingRaw, -1},
         {"zero-length wav file", "empty.wav", {}, false, {}, 3, kNotWav, -1},
         {"a clean wav", "t.wav", wav, false, {}, 0, kWhole, 3},
-        {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 6, kNothingWav, -1},
-        {"wav rate two thousand million", "r.wav", with_rate(wav, 2000000000), false, {}, 6, kNothingWav, -1},
-        {"wav rate zero", "r.wav", with_rate(wav, 0), false, {}, 6, kNothingWav, -1},
+        {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 3, bad_rate("4294967295"), -1},
+        {"wav rate two thousand million",
+         "r.wav",
+         with_rate(wav, 2000000000),
+         false,
+         {},
+         3,
+         bad_rate("2000000000"),
+         -1},
+        {"wav rate zero", "r.wav", with_rate(wav, 0), false, {}, 3, bad_rate("0"), -1},
+        {"wav rate the highest read", "r.wav", with_rate(wav, 1000000), false, {}, 6, kNothingWav, -1},
         {"a chunk size past the end before the format", "j.wav", junk_too_long, false, {}, 3, kNoFormat, -1},
         {"a data size past the end", "d.wav", data_too_long, false, {}, 0, kWhole, 3},
         {"raw rate right", "t.raw", small_tape_raw(), false, {"-f", "22050"}, 0, kWhole, 3},

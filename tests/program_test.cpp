@@ -47,6 +47,14 @@ std::vector<synth::Block> damaged(bool played_again)
     return blocks;
 }
 
+// A one-file tape whose name would retitle a terminal window, with its second block damaged.
+std::vector<synth::Block> escaping_name()
+{
+    std::vector<synth::Block> blocks = synth::layout_tape({{"A\x1b]0;X\x07", 0, 0, std::vector<uint8_t>(300, 7)}});
+    synth::corrupt_byte(blocks[1], 40);
+    return blocks;
+}
+
 // A 16-bit stereo file with the tape on the right channel and the left one silent.
 std::vector<uint8_t> right_channel_wav()
 {
@@ -99,7 +107,8 @@ std::vector<uint8_t> earlier_image()
 
 constexpr const char* kWhole = "Wrote $DIR/out.uef: 2 files in 3 blocks; every file came through whole.\n";
 constexpr const char* kLsRemedy =
-    "Try -l s: the default cycle measure, peak to peak, is easily misled by noise and hum.\n";
+    "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, and -l f reads "
+    "the most hiss.\n";
 
 std::vector<Case> cases()
 {
@@ -108,6 +117,8 @@ std::vector<Case> cases()
     synth::SignalOptions hissy = small_tape_signal();
     hissy.noise = 0.02;
     hissy.seed = 3;
+    synth::SignalOptions hissier = hissy;
+    hissier.noise = 0.1;
     using Left = Case::Left;
     return {
         // The recording is never overwritten.
@@ -181,12 +192,36 @@ std::vector<Case> cases()
          "out.uef",
          Left::Image,
          3},
+        {"hiss with the filtered measure",
+         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {"-l", "f", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"more hiss than the sign measure reads",
+         {{"hiss.wav", wav_of(small_tape(), hissier)}},
+         {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/hiss.wav (5 damaged blocks seen)\n"
+         "Try -l f: it reads through hiss and hum that the zero-crossing measure cannot.\n",
+         "out.uef",
+         Left::Nothing},
+        {"the same with the filtered measure",
+         {{"hiss.wav", wav_of(small_tape(), hissier)}},
+         {"-l", "f", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
         {"the tape on the right channel",
          {{"right.wav", right_channel_wav()}},
          {"-i", "$DIR/right.wav", "-o", "$DIR/out.uef"},
          6,
          "ERROR : no tape block was read whole from $DIR/right.wav (no damaged block either)\n"
-         "Its left channel is silent while its right one carries a signal: the tape is on the right channel.\n",
+         "Its left channel is silent while its right channel carries a signal: try -c r.\n",
          "out.uef",
          Left::Nothing},
         // Whether the tape came through whole.
@@ -205,6 +240,15 @@ std::vector<Case> cases()
          "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
          "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
          "  NEXT: no block in the image, 00 missing\n",
+         "out.uef",
+         Left::Image,
+         1},
+        {"a name of control bytes in the report",
+         {{"t.raw", raw_of(escaping_name())}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         7,
+         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
+         "  A?]0;X?: block 00 in the image, 01 missing; damaged block at 0:03.0\n",
          "out.uef",
          Left::Image,
          1},
@@ -344,6 +388,10 @@ TEST(Program, ExitCodesMessagesAndWhatIsLeft)
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(run.err, in_dir(c.err, dir.root()));
         EXPECT_EQ(run.out.find("INVALID OPTION") != std::string::npos, c.exit_code == 2);
+        // No byte from a tape reaches the terminal raw: no control byte but line ends and tabs.
+        for (const std::string* text : {&run.out, &run.err})
+            for (unsigned char b : *text)
+                EXPECT_TRUE(b >= 32 || b == '\n' || b == '\t') << "byte " << int{b};
 
         const std::string image = dir.path(c.image);
         const std::vector<uint8_t> before = [&] {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
 #include "driver/conversion.h"
 #include "driver/module_reset.h"
@@ -28,7 +29,9 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
     MemorySource source;
     source.set_samples(samples.data(), samples.size(), rate);
     current_source = &source;
-    cycles.measure_cycle = options.sign_measurer ? measure_cycle_sign : measure_cycle_peak;
+    cycles.measure_cycle = options.filtered_measurer ? measure_cycle_filtered
+                           : options.sign_measurer   ? measure_cycle_sign
+                                                     : measure_cycle_peak;
     frames.calibration_mode = options.calibration_mode;
     frames.bit_period = options.bit_period;
     converter.leadin_style = options.leadin_style;

@@ -15,6 +15,7 @@ struct ConversionOptions {
     int32_t calibration_mode = 0;
     int32_t bit_period = 0;
     bool sign_measurer = false;
+    bool filtered_measurer = false;  // wins over sign_measurer
     int32_t leadin_style = 0;
     bool beep = false;
 };

@@ -42,12 +42,13 @@ void CaptureProgramTest::SetUp()
     ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set";
 }
 
-void CaptureProgramTest::make_tape(int rate, bool square_waves, std::optional<double> amplitude)
+void CaptureProgramTest::make_tape(int rate, bool square_waves, double noise, std::optional<double> amplitude)
 {
-    tape = make_test_tape(rate, square_waves, amplitude);
+    tape = make_test_tape(rate, square_waves, noise, amplitude);
     ASSERT_TRUE(write_file(dir.path("tape.raw"), tape.samples));
     ChildSetup setup;
     setup.args = {cassora, "-i", dir.path("tape.raw"), "-f", std::to_string(rate), "-o", dir.path("ref.uef")};
+    setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
     setup.stdout_path = dir.path("ref.out");
     const ChildResult result = run_child(setup, 60s);
     ASSERT_TRUE(result.exited);
@@ -70,6 +71,7 @@ pid_t CaptureProgramTest::start_capture(const std::string& config, const std::ve
 {
     ChildSetup setup;
     setup.args = {cassora, "-o", dir.path("live.uef")};
+    setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
     setup.args.insert(setup.args.end(), more.begin(), more.end());
     setup.env = {{"ALSA_CONFIG_PATH", config}};
     setup.stdout_path = dir.path("live.out");

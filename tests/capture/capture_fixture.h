@@ -31,7 +31,8 @@ protected:
     void SetUp() override;
 
     // Writes the tape, converts it from the file as the reference.
-    void make_tape(int rate, bool square_waves = false, std::optional<double> amplitude = std::nullopt);
+    void make_tape(int rate, bool square_waves = false, double noise = 0,
+                   std::optional<double> amplitude = std::nullopt);
     // The ALSA configuration file for device, playing the tape.
     std::string config_for(TestDevice device);
     // A capture into live.uef with the given ALSA configuration and no
@@ -41,6 +42,7 @@ protected:
     void expect_whole_image();
 
     const std::string cassora = CASSORA_BINARY;
+    std::vector<std::string> options;  // for the reference conversion and the capture alike
     TempDir dir;
     TestTape tape;
     std::string reference_out;

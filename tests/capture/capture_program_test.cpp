@@ -1,5 +1,6 @@
 // The built program capturing from the test ALSA device. Without a terminal:
-// the refusals, a device that stalls or disappears, a stop by SIGTERM. Under
+// the refusals, a device that stalls or disappears, a stop by SIGTERM, a
+// hissy tape read by the filtered measure in real time. Under
 // tmux, in real time: a two-file tape played in, stopped with Escape, q or
 // SIGINT, must give the image and the progress lines that the same tape
 // converted from a file gives, and leave the terminal as it found it.
@@ -114,6 +115,24 @@ TEST_F(CaptureProgramTest, SigtermEndsACaptureNormally)
     ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 60s));
     kill(pid, SIGTERM);
     const ChildResult result = wait_child(pid, 30s);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(read_text(dir.path("live.err")), listening("default", 44100) + whole_report(dir.path("live.uef")));
+    EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
+    expect_whole_image();
+}
+
+TEST_F(CaptureProgramTest, FilteredMeasureKeepsUpWithAHissyTapeInRealTime)
+{
+    // Hiss that the default measure reads no block through, delivered at the
+    // pace of the clock: the filtered measure must read it all as it comes,
+    // and stop at once when asked.
+    options = {"-l", "f"};
+    ASSERT_NO_FATAL_FAILURE(make_tape(44100, false, 0.15));
+    const pid_t pid = start_capture(config_for(TestDevice{}));  // real time, silence after the tape
+    ASSERT_TRUE(wait_for_found(dir.path("live.out"), tape.blocks.size(), 30s)) << read_text(dir.path("live.out"));
+    kill(pid, SIGTERM);
+    const ChildResult result = wait_child(pid, 10s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(read_text(dir.path("live.err")), listening("default", 44100) + whole_report(dir.path("live.uef")));

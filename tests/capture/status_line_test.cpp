@@ -143,7 +143,7 @@ TEST_F(StatusLineTest, WarnsOfAnInputThatClipsOrStaysTooQuiet)
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(make_tape(44100, c.square_waves, c.amplitude));
+        ASSERT_NO_FATAL_FAILURE(make_tape(44100, c.square_waves, 0, c.amplitude));
         const std::string screen = capture_on_terminal();
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.code, 5);

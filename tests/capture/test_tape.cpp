@@ -4,7 +4,7 @@
 #include "synth/render_tape.h"
 #include "synth/tape_layout.h"
 
-TestTape make_test_tape(int rate, bool square_waves, std::optional<double> amplitude)
+TestTape make_test_tape(int rate, bool square_waves, double noise, std::optional<double> amplitude)
 {
     synth::TapeFile first;
     first.name = "ALPHA";
@@ -25,6 +25,7 @@ TestTape make_test_tape(int rate, bool square_waves, std::optional<double> ampli
     signal.first_carrier_cycles = 1200;
     signal.tail_carrier_cycles = 600;
     signal.gap_seconds = 0.3;
+    signal.noise = noise;
 
     TestTape tape;
     for (const synth::Block& b : blocks)

@@ -10,6 +10,8 @@ struct TestTape {
     std::vector<uint8_t> samples;              // unsigned 8-bit mono at the rate asked for
 };
 
-// The tape recorded at rate, in sine waves or square ones, at a peak level of
+// The tape recorded at rate, in sine waves or square ones, with seeded hiss of
+// the given standard deviation (a fraction of full scale), at a peak level of
 // amplitude (of full scale; none: the synthesiser's usual level).
-TestTape make_test_tape(int rate, bool square_waves = false, std::optional<double> amplitude = std::nullopt);
+TestTape make_test_tape(int rate, bool square_waves = false, double noise = 0,
+                        std::optional<double> amplitude = std::nullopt);

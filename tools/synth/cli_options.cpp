@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kDefaultLoad = 0x1900;
 constexpr uint32_t kDefaultExec = 0x8023;
+constexpr int kMaxChannels = 8;
 
 // Thrown inside the parser, turned into ParseResult::error at the top.
 struct UsageError : std::runtime_error {
@@ -175,26 +176,44 @@ private:
         } else if (a == "--bits") {
             const std::string& v = value(a);
             o.wav.bits = parse_int(a, v, 8);
-            if (o.wav.bits != 8 && o.wav.bits != 16)
-                bad(a, v);
+            bits_text_ = v;
+            wav_only(a);
+        } else if (a == "--float") {
+            o.wav.encoding = Encoding::Float;
+            wav_only(a);
+        } else if (a == "--extensible") {
+            o.wav.extensible = true;
             wav_only(a);
         } else if (a == "--channels") {
             const std::string& v = value(a);
             o.wav.channels = parse_int(a, v, 1);
-            if (o.wav.channels > 2)
+            if (o.wav.channels > kMaxChannels)
                 bad(a, v);
             wav_only(a);
-        } else if (a == "--right") {
+        } else if (a == "--tape-channel") {
+            const std::string& v = value(a);
+            o.wav.tape_channel = parse_int(a, v, 1) - 1;
+            tape_channel_text_ = v;
+            wav_only(a);
+        } else if (a == "--others") {
             const std::string& v = value(a);
             if (v == "silence")
-                o.wav.right = RightChannel::Silence;
+                o.wav.others = OtherChannels::Silence;
             else if (v == "other")
-                o.wav.right = RightChannel::Other;
+                o.wav.others = OtherChannels::Other;
+            else if (v == "mixed")
+                o.wav.others = OtherChannels::Mixed;
             else
                 bad(a, v);
             wav_only(a);
         } else if (a == "--junk-before-fmt") {
             o.wav.chunk_before_fmt = true;
+            wav_only(a);
+        } else if (a == "--odd-chunk") {
+            o.wav.odd_chunk_before_data = true;
+            wav_only(a);
+        } else if (a == "--no-pad") {
+            o.wav.pad_odd_chunks = false;
             wav_only(a);
         } else if (a == "--fmt-after-data") {
             o.wav.fmt_after_data = true;
@@ -202,8 +221,21 @@ private:
         } else if (a == "--text-after-data") {
             o.wav.text_after_data = true;
             wav_only(a);
-        } else if (a == "--streamed") {
-            o.wav.streamed = true;
+        } else if (a == "--tags-after-data") {
+            o.wav.tags_after_data = true;
+            wav_only(a);
+        } else if (a == "--data-size") {
+            const std::string& v = value(a);
+            if (v == "exact")
+                o.wav.data_size = DataSize::Exact;
+            else if (v == "unknown")
+                o.wav.data_size = DataSize::Unknown;
+            else if (v == "zero")
+                o.wav.data_size = DataSize::Zero;
+            else if (v == "past-end")
+                o.wav.data_size = DataSize::PastTheEnd;
+            else
+                bad(a, v);
             wav_only(a);
         } else if (a == "--amplitude") {
             s.amplitude = parse_double(a, value(a), 0.0, 1.0);
@@ -221,6 +253,18 @@ private:
             s.seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
         } else if (a == "--speed") {
             s.speed = parse_double(a, value(a), 0.01, 100.0);
+        } else if (a == "--fade") {
+            s.fade_depth = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--fade-hz") {
+            s.fade_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--lowpass") {
+            s.lowpass_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--hum") {
+            s.hum = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--hum-hz") {
+            s.hum_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--clip") {
+            s.clip = parse_double(a, value(a), 0.001, 1.0);
         } else if (a == "--lead-carrier") {
             s.first_carrier_cycles = parse_int(a, value(a), 0);
         } else if (a == "--carrier") {
@@ -268,8 +312,19 @@ private:
         }
         if (o.format == OutputFormat::Wav && signed_given_)
             throw UsageError("--signed needs raw output");
-        if (o.wav.streamed && (o.wav.fmt_after_data || o.wav.text_after_data)) {
-            throw UsageError("--streamed cannot go with chunks after the data");
+        WavOptions& w = o.wav;
+        if (w.encoding == Encoding::Float && bits_text_.empty())
+            w.bits = 32;  // the float width every editor offers
+        const bool integer_width = w.bits == 8 || w.bits == 16 || w.bits == 24 || w.bits == 32;
+        const bool float_width = w.bits == 32 || w.bits == 64;
+        if (w.encoding == Encoding::Integer ? !integer_width : !float_width)
+            bad("--bits", bits_text_);
+        if (w.tape_channel >= w.channels)
+            bad("--tape-channel", tape_channel_text_);
+        if (w.others == OtherChannels::Mixed && w.channels < 2)
+            throw UsageError("--others mixed needs two channels or more");
+        if (w.data_size != DataSize::Exact && (w.fmt_after_data || w.text_after_data || w.tags_after_data)) {
+            throw UsageError("--data-size other than exact cannot go with chunks after the data");
         }
     }
 
@@ -281,6 +336,8 @@ private:
     std::optional<OutputFormat> format_;
     bool signed_given_ = false;
     std::string wav_only_option_;
+    std::string bits_text_;
+    std::string tape_channel_text_;
 };
 
 }  // namespace
@@ -312,13 +369,24 @@ Output:
   --format raw|wav       default: wav when OUT ends in .wav, else raw
   --rate N               sample rate in Hz (default 44100)
   --signed               raw: signed bytes (default unsigned, centre 128)
-  --bits 8|16            wav: bits per sample (default 16)
-  --channels 1|2         wav: channels (default 1; the tape is on the left)
-  --right silence|other  wav: right channel silent or a steady unrelated tone
+  --bits N               wav: bits per sample: 8, 16, 24 or 32, float 32 or 64 (default 16)
+  --float                wav: IEEE float samples (format tag 3; 32 bits unless --bits)
+  --extensible           wav: format tag 0xFFFE with the sub-format of the samples
+  --channels N           wav: channels, 1 to 8 (default 1)
+  --tape-channel N       wav: the channel that holds the tape, from 1 (default 1)
+  --others silence|other|mixed
+                         wav: the other channels silent (default) or a steady unrelated
+                         tone; mixed: the tone on every channel at phases that cancel
+                         in their mean, the tape on all of them
   --junk-before-fmt      wav: a JUNK chunk before "fmt "
+  --odd-chunk            wav: an iXML chunk of odd size before the data
+  --no-pad               wav: no pad byte after chunks of odd size
   --fmt-after-data       wav: "fmt " after the data
   --text-after-data      wav: a LIST/INFO chunk after the data
-  --streamed             wav: RIFF and data sizes 0xFFFFFFFF
+  --tags-after-data      wav: "id3 " and "cue " chunks after the data
+  --data-size exact|unknown|zero|past-end
+                         wav: the data size field: right (default), 0xFFFFFFFF, 0, or
+                         more than the file holds; the data then comes last
 Signal:
   --amplitude A          peak level, 0..1 of full scale (default 0.7)
   --dc D                 DC offset, -1..1 (default 0)
@@ -329,6 +397,12 @@ Signal:
   --noise SD             Gaussian noise, SD as a fraction of full scale (default 0)
   --seed N               noise seed (default 1)
   --speed F              tape speed, 1.05 = 5% fast (default 1)
+  --fade DEPTH           tremolo: the tone's level dips by DEPTH, 0..1 (default 0)
+  --fade-hz F            dips per second (default 2)
+  --lowpass HZ           fourth-order low-pass on the tone at HZ (default none)
+  --hum A                mains hum of peak A, 0..1 of full scale (default 0)
+  --hum-hz F             hum frequency (default 50)
+  --clip C               cut every sample to -C..C, 0..1 (default 1)
   --lead-carrier N       carrier cycles before a file's first block (default 3600)
   --carrier N            carrier cycles before its other blocks (default 600)
   --tail-carrier N       carrier cycles after a file's last block (default 1200)

@@ -24,6 +24,8 @@ double wave(Shape shape, double phase)
 Renderer::Renderer(const SignalOptions& o) : o_(o), noise_(o.seed)
 {
     validate(o_);
+    if (o_.lowpass_hz > 0.0)
+        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate);
 }
 
 void Renderer::silence(double seconds)
@@ -70,6 +72,8 @@ void Renderer::block(const Block& b, int carrier_cycles_before)
 std::vector<float> Renderer::take()
 {
     time_ = 0.0;
+    if (lowpass_)
+        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate);
     return std::exchange(samples_, {});
 }
 
@@ -92,10 +96,18 @@ void Renderer::span_of(double length, bool tone)
 
 void Renderer::push(double w)
 {
-    double v = o_.amplitude * (o_.invert ? -w : w) + o_.dc_offset;
+    const double seconds = static_cast<double>(samples_.size()) / o_.sample_rate;
+    double tone = o_.amplitude * (o_.invert ? -w : w);
+    if (o_.fade_depth > 0.0)
+        tone *= 1.0 - o_.fade_depth * (1.0 - std::cos(2.0 * std::numbers::pi * o_.fade_hz * seconds)) / 2.0;
+    if (lowpass_)
+        tone = lowpass_->step(tone);
+    double v = tone + o_.dc_offset;
+    if (o_.hum > 0.0)
+        v += o_.hum * std::sin(2.0 * std::numbers::pi * o_.hum_hz * seconds);
     if (o_.noise > 0.0)
         v += o_.noise * noise_.next();
-    samples_.push_back(static_cast<float>(std::clamp(v, -1.0, 1.0)));
+    samples_.push_back(static_cast<float>(std::clamp(v, -o_.clip, o_.clip)));
 }
 
 }  // namespace synth

@@ -7,10 +7,12 @@
 // nearest whole lengths and never drift.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "synth/gaussian_noise.h"
+#include "synth/lowpass.h"
 #include "synth/signal_options.h"
 #include "synth/tape_layout.h"
 
@@ -46,6 +48,7 @@ private:
 
     SignalOptions o_;
     GaussianNoise noise_;
+    std::optional<LowPass> lowpass_;
     std::vector<float> samples_;
     double time_ = 0.0;  // where the next piece starts, in samples
 };

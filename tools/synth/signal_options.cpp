@@ -24,6 +24,13 @@ void validate(const SignalOptions& o)
     require(o.phase_degrees >= 0.0 && o.phase_degrees < 360.0, "phase_degrees");
     require(o.noise >= 0.0 && std::isfinite(o.noise), "noise");
     require(o.speed > 0.0 && std::isfinite(o.speed), "speed");
+    require(o.fade_depth >= 0.0 && o.fade_depth <= 1.0, "fade_depth");
+    require(o.fade_hz >= 0.0 && std::isfinite(o.fade_hz), "fade_hz");
+    // The filter needs its corner below the Nyquist frequency.
+    require(o.lowpass_hz >= 0.0 && o.lowpass_hz < o.sample_rate / 2.0, "lowpass_hz");
+    require(o.hum >= 0.0 && o.hum <= 1.0, "hum");
+    require(o.hum_hz >= 0.0 && std::isfinite(o.hum_hz), "hum_hz");
+    require(o.clip > 0.0 && o.clip <= 1.0, "clip");
     require(o.first_carrier_cycles >= 0, "first_carrier_cycles");
     require(o.carrier_cycles >= 0, "carrier_cycles");
     require(o.tail_carrier_cycles >= 0, "tail_carrier_cycles");

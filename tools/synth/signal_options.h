@@ -23,6 +23,15 @@ struct SignalOptions {
     uint64_t seed = 1;   // noise seed; equal seeds give equal output
     double speed = 1.0;  // 1.05: the tape runs 5% fast, every frequency scales by it
 
+    // Faults of the playback, in the order they act on the tone: it fades, passes a low-pass,
+    // gains the offset, hum and noise, and the whole is clipped.
+    double fade_depth = 0.0;  // tremolo: at its lowest the tone keeps 1 - fade_depth of its level
+    double fade_hz = 2.0;     // fades per second
+    double lowpass_hz = 0.0;  // corner of a fourth-order Butterworth low-pass; 0: none
+    double hum = 0.0;         // peak of mains hum, fraction of full scale
+    double hum_hz = 50.0;     // its frequency
+    double clip = 1.0;        // samples beyond +-clip are cut to it (0..1)
+
     int first_carrier_cycles = 3600;  // before block 0 of a file (1.5 s)
     int carrier_cycles = 600;         // before any other block (0.25 s)
     int tail_carrier_cycles = 1200;   // after the last block of a file (0.5 s)

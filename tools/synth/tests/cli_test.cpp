@@ -84,6 +84,18 @@ TEST(CliParse, TakesEveryOption)
                                         "-0.1",
                                         "--amplitude",
                                         "0.5",
+                                        "--fade",
+                                        "0.9",
+                                        "--fade-hz",
+                                        "3",
+                                        "--lowpass",
+                                        "2500",
+                                        "--hum",
+                                        "0.4",
+                                        "--hum-hz",
+                                        "60",
+                                        "--clip",
+                                        "0.3",
                                         "--lead-carrier",
                                         "100",
                                         "--carrier",
@@ -107,13 +119,19 @@ TEST(CliParse, TakesEveryOption)
                                         "-o",
                                         "out.WAV",
                                         "--bits",
-                                        "8",
+                                        "24",
+                                        "--extensible",
                                         "--channels",
-                                        "2",
-                                        "--right",
+                                        "4",
+                                        "--tape-channel",
+                                        "3",
+                                        "--others",
                                         "other",
                                         "--junk-before-fmt",
+                                        "--odd-chunk",
+                                        "--no-pad",
                                         "--text-after-data",
+                                        "--tags-after-data",
                                         "--list"});
     ASSERT_TRUE(p.options.has_value()) << p.error;
     const synth::CliOptions& o = *p.options;
@@ -140,6 +158,12 @@ TEST(CliParse, TakesEveryOption)
     EXPECT_DOUBLE_EQ(s.speed, 1.05);
     EXPECT_DOUBLE_EQ(s.dc_offset, -0.1);
     EXPECT_DOUBLE_EQ(s.amplitude, 0.5);
+    EXPECT_DOUBLE_EQ(s.fade_depth, 0.9);
+    EXPECT_DOUBLE_EQ(s.fade_hz, 3);
+    EXPECT_DOUBLE_EQ(s.lowpass_hz, 2500);
+    EXPECT_DOUBLE_EQ(s.hum, 0.4);
+    EXPECT_DOUBLE_EQ(s.hum_hz, 60);
+    EXPECT_DOUBLE_EQ(s.clip, 0.3);
     EXPECT_EQ(s.first_carrier_cycles, 100);
     EXPECT_EQ(s.carrier_cycles, 50);
     EXPECT_EQ(s.tail_carrier_cycles, 70);
@@ -160,12 +184,19 @@ TEST(CliParse, TakesEveryOption)
 
     EXPECT_EQ(o.output, "out.WAV");
     EXPECT_EQ(o.format, synth::OutputFormat::Wav);
-    EXPECT_EQ(o.wav.bits, 8);
-    EXPECT_EQ(o.wav.channels, 2);
-    EXPECT_EQ(o.wav.right, synth::RightChannel::Other);
+    EXPECT_EQ(o.wav.encoding, synth::Encoding::Integer);
+    EXPECT_EQ(o.wav.bits, 24);
+    EXPECT_TRUE(o.wav.extensible);
+    EXPECT_EQ(o.wav.channels, 4);
+    EXPECT_EQ(o.wav.tape_channel, 2) << "numbered from 1 on the command line, from 0 in the options";
+    EXPECT_EQ(o.wav.others, synth::OtherChannels::Other);
     EXPECT_TRUE(o.wav.chunk_before_fmt);
+    EXPECT_TRUE(o.wav.odd_chunk_before_data);
+    EXPECT_FALSE(o.wav.pad_odd_chunks);
     EXPECT_TRUE(o.wav.text_after_data);
+    EXPECT_TRUE(o.wav.tags_after_data);
     EXPECT_FALSE(o.wav.fmt_after_data);
+    EXPECT_EQ(o.wav.data_size, synth::DataSize::Exact);
     EXPECT_TRUE(o.list);
 }
 
@@ -192,6 +223,40 @@ TEST(CliParse, FormatComesFromTheExtensionUnlessGiven)
     }
 }
 
+TEST(CliParse, WavEncodingsAndDataSizes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        synth::Encoding encoding;
+        int bits;
+        synth::OtherChannels others;
+        synth::DataSize data_size;
+    };
+    using synth::DataSize;
+    using synth::Encoding;
+    using synth::OtherChannels;
+    const Case cases[] = {
+        {{}, Encoding::Integer, 16, OtherChannels::Silence, DataSize::Exact},         // defaults
+        {{"--float"}, Encoding::Float, 32, OtherChannels::Silence, DataSize::Exact},  // float: 32 bits
+        {{"--float", "--bits", "64"}, Encoding::Float, 64, OtherChannels::Silence, DataSize::Exact},
+        {{"--bits", "32"}, Encoding::Integer, 32, OtherChannels::Silence, DataSize::Exact},
+        {{"--channels", "2", "--others", "mixed"}, Encoding::Integer, 16, OtherChannels::Mixed, DataSize::Exact},
+        {{"--data-size", "unknown"}, Encoding::Integer, 16, OtherChannels::Silence, DataSize::Unknown},
+        {{"--data-size", "zero"}, Encoding::Integer, 16, OtherChannels::Silence, DataSize::Zero},
+        {{"--data-size", "past-end"}, Encoding::Integer, 16, OtherChannels::Silence, DataSize::PastTheEnd},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", "t.wav", "A:text=x"});
+        const synth::ParseResult p = parse(args);
+        ASSERT_TRUE(p.options.has_value()) << p.error;
+        EXPECT_EQ(p.options->wav.encoding, c.encoding);
+        EXPECT_EQ(p.options->wav.bits, c.bits);
+        EXPECT_EQ(p.options->wav.others, c.others);
+        EXPECT_EQ(p.options->wav.data_size, c.data_size);
+    }
+}
+
 TEST(CliParse, RefusesBadCommandLines)
 {
     struct Case {
@@ -206,23 +271,34 @@ TEST(CliParse, RefusesBadCommandLines)
         {{"-o", "t.raw", "=x.bin"}, "empty tape file name"},  // no name
         {{"-o", "t.raw", "A="}, "empty path"},                // no path
         {{"-o", "t.raw", "--frobnicate", "A:text=x"}, "unknown option --frobnicate"},
-        {{"-o", "t.raw", "--rate", "0", "A:text=x"}, "--rate"},    // not positive
-        {{"-o", "t.raw", "--rate", "44k", "A:text=x"}, "--rate"},  // not a number
-        {{"-o", "t.wav", "--bits", "12", "A:text=x"}, "--bits"},   // 8 or 16
-        {{"-o", "t.wav", "--channels", "3", "A:text=x"}, "--channels"},
-        {{"-o", "t.wav", "--right", "both", "A:text=x"}, "--right"},
+        {{"-o", "t.raw", "--rate", "0", "A:text=x"}, "--rate"},              // not positive
+        {{"-o", "t.raw", "--rate", "44k", "A:text=x"}, "--rate"},            // not a number
+        {{"-o", "t.wav", "--bits", "12", "A:text=x"}, "--bits"},             // 8, 16, 24 or 32
+        {{"-o", "t.wav", "--float", "--bits", "16", "A:text=x"}, "--bits"},  // floats: 32 or 64
+        {{"-o", "t.wav", "--bits", "64", "A:text=x"}, "--bits"},             // integers up to 32
+        {{"-o", "t.wav", "--channels", "9", "A:text=x"}, "--channels"},
+        {{"-o", "t.wav", "--channels", "0", "A:text=x"}, "--channels"},
+        {{"-o", "t.wav", "--channels", "2", "--tape-channel", "3", "A:text=x"}, "--tape-channel"},
+        {{"-o", "t.wav", "--tape-channel", "0", "A:text=x"}, "--tape-channel"},  // numbered from 1
+        {{"-o", "t.wav", "--others", "both", "A:text=x"}, "--others"},
+        {{"-o", "t.wav", "--others", "mixed", "A:text=x"}, "--others mixed needs two"},
+        {{"-o", "t.wav", "--data-size", "huge", "A:text=x"}, "--data-size"},
         {{"-o", "t.mp3", "--format", "mp3", "A:text=x"}, "--format"},
         {{"-o", "t.raw", "--amplitude", "1.5", "A:text=x"}, "--amplitude"},
         {{"-o", "t.raw", "--dc", "-2", "A:text=x"}, "--dc"},
         {{"-o", "t.raw", "--speed", "0", "A:text=x"}, "--speed"},
+        {{"-o", "t.raw", "--fade", "1.2", "A:text=x"}, "--fade"},          // deeper than silence
+        {{"-o", "t.raw", "--clip", "0", "A:text=x"}, "--clip"},            // nothing left
         {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},  // over 32 bits
         {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},      // no ':'
         {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},      // empty range
         {{"-o", "t.raw", "--cut", "a:1", "A:text=x"}, "--cut"},
         {{"-o", "t.raw", "--bits", "8", "A:text=x"}, "--bits needs WAV"},  // WAV only
-        {{"-o", "t.raw", "--streamed", "A:text=x"}, "--streamed needs WAV"},
+        {{"-o", "t.raw", "--data-size", "zero", "A:text=x"}, "--data-size needs WAV"},
+        {{"-o", "t.raw", "--float", "A:text=x"}, "--float needs WAV"},
         {{"-o", "t.wav", "--signed", "A:text=x"}, "--signed needs raw"},  // raw only
-        {{"-o", "t.wav", "--streamed", "--fmt-after-data", "A:text=x"}, "--streamed cannot"},
+        {{"-o", "t.wav", "--data-size", "unknown", "--fmt-after-data", "A:text=x"}, "--data-size other than exact"},
+        {{"-o", "t.wav", "--data-size", "zero", "--tags-after-data", "A:text=x"}, "--data-size other than exact"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -257,16 +333,26 @@ TEST_F(CliFiles, WritesRecordingsThatDecodeToTheFiles)
     std::vector<synth::Block> second = synth::layout_file({"NOTE", 0x3000, 0x8023, {'h', 'i'}});
     expected.insert(expected.end(), second.begin(), second.end());
 
+    enum class Kind { Wav, UnsignedRaw, SignedRaw };
     struct Case {
         std::vector<std::string> args;
         const char* file;
-        int kind;  // 0: WAV, 1: unsigned raw, 2: signed raw
+        Kind kind;
+        int tape_channel = 0;  // WAV: where the tape is, from 0
+        bool padded = true;    // WAV: odd chunks have their pad byte
     };
     const Case cases[] = {
-        {{}, "plain.wav", 0},  // defaults
-        {{"--bits", "8", "--channels", "2", "--right", "other", "--streamed"}, "odd.wav", 0},
-        {{"--square", "--invert", "--speed", "0.95"}, "raw.bin", 1},  // raw unsigned
-        {{"--signed", "--dc", "0.2"}, "signed.raw", 2},               // raw signed
+        {{}, "plain.wav", Kind::Wav},  // defaults
+        {{"--bits", "8", "--channels", "2", "--others", "other", "--data-size", "unknown"}, "odd.wav", Kind::Wav},
+        {{"--bits", "24", "--extensible", "--channels", "3", "--tape-channel", "2", "--others", "other", "--odd-chunk",
+          "--no-pad", "--tags-after-data"},
+         "wide.wav",
+         Kind::Wav,
+         1,
+         false},
+        {{"--float", "--bits", "64", "--channels", "2", "--tape-channel", "2"}, "double.wav", Kind::Wav, 1},
+        {{"--square", "--invert", "--speed", "0.95"}, "raw.bin", Kind::UnsignedRaw},  // raw unsigned
+        {{"--signed", "--dc", "0.2"}, "signed.raw", Kind::SignedRaw},                 // raw signed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -277,11 +363,11 @@ TEST_F(CliFiles, WritesRecordingsThatDecodeToTheFiles)
         ASSERT_EQ(run(args), 0) << err_.str();
         const std::vector<uint8_t> bytes = read_all(out);
         std::vector<float> samples;
-        if (c.kind == 0) {
-            samples = synth_test::wav_channel(bytes, 0);
+        if (c.kind == Kind::Wav) {
+            samples = synth_test::wav_channel(bytes, c.tape_channel, c.padded);
         } else {
             for (uint8_t b : bytes) {
-                const int v = c.kind == 1 ? b - 128 : static_cast<int8_t>(b);
+                const int v = c.kind == Kind::UnsignedRaw ? b - 128 : static_cast<int8_t>(b);
                 samples.push_back(static_cast<float>(v / 127.0));
             }
         }
@@ -321,6 +407,8 @@ TEST_F(CliFiles, ReportsFailuresWithTheirExitStatus)
         {{"-o", out, "--corrupt", "0:99", "A:text=x"}, 2, "corrupt"},  // past the block's end
         {{"-o", out, "--repeat", "0:2", "A:text=x"}, 2, "repeat"},     // past the last block
         {{"-o", out, "--cut", "1:0", "A:text=x"}, 2, "cut"},           // no block 1
+        // A low-pass with its corner at the Nyquist frequency.
+        {{"-o", out, "--rate", "8000", "--lowpass", "4000", "A:text=x"}, 2, "lowpass_hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

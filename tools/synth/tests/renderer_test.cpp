@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -243,6 +244,82 @@ TEST(Renderer, SpeedScalesTapeButNotSilence)
     }
 }
 
+// Peak of |x| over samples [from, to).
+double peak_between(const std::vector<float>& s, size_t from, size_t to)
+{
+    double peak = 0.0;
+    for (size_t i = from; i < to && i < s.size(); ++i)
+        peak = std::max(peak, std::fabs(double{s[i]}));
+    return peak;
+}
+
+TEST(Renderer, HumIsASineOfItsOwnOnTopOfTheSignal)
+{
+    synth::SignalOptions o = options(8000);
+    o.hum = 0.3;
+    o.hum_hz = 50;
+    synth::Renderer r(o);
+    r.silence(0.1);
+    const std::vector<float>& s = r.samples();
+    ASSERT_EQ(s.size(), 800u);
+    for (size_t i = 0; i < s.size(); i += 7) {
+        ASSERT_NEAR(s[i], 0.3 * std::sin(2 * std::numbers::pi * 50 * i / 8000.0), 1e-6) << i;
+    }
+}
+
+TEST(Renderer, FadeDipsTheToneToWhatTheDepthLeaves)
+{
+    synth::SignalOptions o = options(48000, synth::Shape::Square);
+    o.amplitude = 0.5;
+    o.fade_depth = 0.8;
+    o.fade_hz = 2;  // full level at 0 s and 0.5 s, lowest at 0.25 s
+    synth::Renderer r(o);
+    r.carrier(2400);  // one second
+    const std::vector<float>& s = r.samples();
+    EXPECT_NEAR(peak_between(s, 0, 20), 0.5, 0.001);
+    EXPECT_NEAR(peak_between(s, 12000 - 10, 12000 + 10), 0.5 * 0.2, 0.001);
+    EXPECT_NEAR(peak_between(s, 24000 - 10, 24000 + 10), 0.5, 0.001);
+}
+
+TEST(Renderer, ClipCutsEverySampleIncludingNoise)
+{
+    synth::SignalOptions o = options(44100);
+    o.amplitude = 0.9;
+    o.noise = 0.1;
+    o.clip = 0.4;
+    synth::Renderer r(o);
+    r.carrier(500);
+    const auto [lo, hi] = std::minmax_element(r.samples().begin(), r.samples().end());
+    EXPECT_FLOAT_EQ(*hi, 0.4f);
+    EXPECT_FLOAT_EQ(*lo, -0.4f);
+}
+
+// The low-pass is -3 dB at its corner and falls at 24 dB an octave beyond it.
+TEST(Renderer, LowPassFollowsAFourthOrderButterworth)
+{
+    struct Case {
+        double corner_hz;
+        bool ones;    // carrier (2400 Hz) or 0 bits (1200 Hz)
+        double gain;  // 1 / sqrt(1 + (f / corner)^8)
+    };
+    const Case cases[] = {
+        {2400, true, std::sqrt(0.5)},                 // at the corner
+        {2400, false, 1 / std::sqrt(1 + 1 / 256.0)},  // an octave below: nearly untouched
+        {1200, true, 1 / std::sqrt(257.0)},           // an octave above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.corner_hz << " Hz, " << (c.ones ? "carrier" : "0 bits"));
+        synth::SignalOptions o = options(48000);
+        o.amplitude = 0.5;
+        o.lowpass_hz = c.corner_hz;
+        synth::Renderer r(o);
+        for (int i = 0; i < 400; ++i)
+            r.bit(c.ones);
+        const size_t n = r.samples().size();
+        EXPECT_NEAR(peak_between(r.samples(), n / 2, n), 0.5 * c.gain, 0.002);  // settled
+    }
+}
+
 TEST(Renderer, TakeStartsAFreshRecording)
 {
     synth::Renderer r(options(11025));
@@ -273,6 +350,10 @@ TEST(Renderer, RefusesOptionsOutOfRange)
         {"negative gap", [](synth::SignalOptions& o) { o.gap_seconds = -0.5; }},
         {"infinite trail", [](synth::SignalOptions& o) { o.trail_silence_seconds = INFINITY; }},
         {"cut block below -1", [](synth::SignalOptions& o) { o.cut_block = -2; }},
+        {"fade deeper than silence", [](synth::SignalOptions& o) { o.fade_depth = 1.5; }},
+        {"low-pass at the Nyquist frequency", [](synth::SignalOptions& o) { o.lowpass_hz = 22050; }},
+        {"negative hum", [](synth::SignalOptions& o) { o.hum = -0.1; }},
+        {"clip at 0", [](synth::SignalOptions& o) { o.clip = 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

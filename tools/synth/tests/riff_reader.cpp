@@ -1,5 +1,8 @@
 #include "tests/riff_reader.h"
 
+#include <bit>
+#include <cmath>
+
 namespace synth_test {
 
 uint16_t le16(std::span<const uint8_t> b, size_t at)
@@ -12,7 +15,12 @@ uint32_t le32(std::span<const uint8_t> b, size_t at)
     return le16(b, at) | (static_cast<uint32_t>(le16(b, at + 2)) << 16);
 }
 
-std::optional<Riff> read_riff(std::span<const uint8_t> b)
+uint64_t le64(std::span<const uint8_t> b, size_t at)
+{
+    return le32(b, at) | (static_cast<uint64_t>(le32(b, at + 4)) << 32);
+}
+
+std::optional<Riff> read_riff(std::span<const uint8_t> b, bool padded)
 {
     if (b.size() < 12)
         return std::nullopt;
@@ -29,7 +37,7 @@ std::optional<Riff> read_riff(std::span<const uint8_t> b)
         c.id.assign(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4));
         c.size = le32(b, at + 4);
         c.body = at + 8;
-        if (c.size == 0xFFFFFFFF) {
+        if (c.id == "data" && (c.size == 0 || c.size == 0xFFFFFFFF || b.size() - c.body < c.size)) {
             c.length = b.size() - c.body;
             r.chunks.push_back(c);
             break;
@@ -38,41 +46,66 @@ std::optional<Riff> read_riff(std::span<const uint8_t> b)
             return std::nullopt;
         c.length = c.size;
         r.chunks.push_back(c);
-        at = c.body + c.size + (c.size % 2);
+        at = c.body + c.size + (padded ? c.size % 2 : 0);
         if (at > b.size())
             return std::nullopt;  // the pad byte is missing
     }
     return r;
 }
 
-std::vector<float> wav_channel(std::span<const uint8_t> b, int channel)
+std::optional<Format> wav_format(std::span<const uint8_t> b, bool padded)
 {
-    const std::optional<Riff> riff = read_riff(b);
+    const std::optional<Riff> riff = read_riff(b, padded);
     if (!riff)
+        return std::nullopt;
+    for (const Chunk& c : riff->chunks) {
+        if (c.id != "fmt " || c.length < 16)
+            continue;
+        Format f;
+        f.stored_tag = le16(b, c.body);
+        f.tag = f.stored_tag;
+        f.channels = le16(b, c.body + 2);
+        f.rate = le32(b, c.body + 4);
+        f.bits = le16(b, c.body + 14);
+        if (f.stored_tag == 0xFFFE) {
+            if (c.length < 40)
+                return std::nullopt;
+            f.tag = le16(b, c.body + 24);
+        }
+        return f;
+    }
+    return std::nullopt;
+}
+
+std::vector<float> wav_channel(std::span<const uint8_t> b, int channel, bool padded)
+{
+    const std::optional<Riff> riff = read_riff(b, padded);
+    const std::optional<Format> f = wav_format(b, padded);
+    if (!riff || !f)
         return {};
-    const Chunk* fmt = nullptr;
     const Chunk* data = nullptr;
     for (const Chunk& c : riff->chunks) {
-        if (c.id == "fmt ")
-            fmt = &c;
         if (c.id == "data")
             data = &c;
     }
-    if (!fmt || !data || fmt->length < 16 || le16(b, fmt->body) != 1)
+    if (!data || channel >= f->channels || f->bits % 8 != 0 || (f->tag != 1 && f->tag != 3))
         return {};
-    const int channels = le16(b, fmt->body + 2);
-    const int bits = le16(b, fmt->body + 14);
-    if (channel >= channels || (bits != 8 && bits != 16))
-        return {};
-    const size_t width = static_cast<size_t>(bits / 8);
-    const size_t frame = width * static_cast<size_t>(channels);
+    const size_t width = static_cast<size_t>(f->bits / 8);
+    const size_t frame = width * static_cast<size_t>(f->channels);
     std::vector<float> out;
     for (size_t at = data->body + width * static_cast<size_t>(channel); at + width <= data->body + data->length;
          at += frame) {
-        if (bits == 8) {
+        if (f->tag == 3) {
+            out.push_back(f->bits == 32 ? std::bit_cast<float>(le32(b, at))
+                                        : static_cast<float>(std::bit_cast<double>(le64(b, at))));
+        } else if (f->bits == 8) {
             out.push_back(static_cast<float>((b[at] - 128) / 127.0));
         } else {
-            out.push_back(static_cast<float>(static_cast<int16_t>(le16(b, at)) / 32767.0));
+            // Sign-extended from the top byte down.
+            int64_t v = static_cast<int8_t>(b[at + width - 1]);
+            for (size_t i = width - 1; i-- > 0;)
+                v = v * 256 + b[at + i];
+            out.push_back(static_cast<float>(v / (std::ldexp(1.0, f->bits - 1) - 1.0)));
         }
     }
     return out;

@@ -1,0 +1,324 @@
+#include "decoder/filtered_measure.h"
+
+#include <cstring>
+#include <limits>
+
+#include "decoder/cycles.h"
+#include "decoder/frames.h"
+#include "decoder/plain_trig.h"
+#include "sources/sound_source.h"
+
+FilteredMeasure filtered;
+
+namespace {
+// Bit clock: the share of a measured offset taken at once, and into the period.
+constexpr double kPhaseGain = 0.15;
+constexpr double kPeriodGain = 0.01;
+// The tape may run this much fast or slow.
+constexpr double kSpeedRange = 0.15;
+// Cells of 1 bits in a row that only carrier gives: a frame holds at most nine.
+constexpr int32_t kCarrierRun = 16;
+// The statistic must fall this far before a start bit is believed.
+constexpr double kStartBitLevel = 0.5;
+// Cells into a run before its turn is summed: the first ones still hold the tone before.
+constexpr int32_t kTurnSettle = 4;
+// Least coherence of the turn for its speed to be believed: a pure tone gives 1.
+constexpr double kTurnCoherence = 0.5;
+// How much of each cell's certainty (the size of its statistic) goes into the
+// running one: hiss alone averages 0.5, and the gate must close soon after a
+// tone ends, before the hiss can spell a sync byte.
+constexpr double kCertaintyRate = 1.0 / 8;
+// Below this running certainty there is no tone: a noisy one keeps above 0.7.
+constexpr double kLeastCertainty = 0.62;
+// The least length of a 1 bit's cycle and of a 0 bit's that the frame decoder tells apart.
+constexpr int32_t kLeastDecodablePeriod = 5;
+
+// Gain of the three-stage decimator at f, relative to its gain for a constant.
+double decimator_gain(double f, double rate, int32_t decimation)
+{
+    if (decimation <= 1)
+        return 1;
+    const double r = plain_sin(kPi * f * decimation / rate) / (decimation * plain_sin(kPi * f / rate));
+    return r * r * r;
+}
+
+void set_up(int32_t source_rate)
+{
+    FilteredMeasure& m = filtered;
+    m.ready = true;
+    m.rate = source_rate;
+    const double rate = source_rate > kFilteredLowestRate ? source_rate : kFilteredLowestRate;
+    m.decimation = static_cast<int32_t>(rate / kFilteredInternalRate);
+    if (m.decimation < 1)
+        m.decimation = 1;
+    const double internal_rate = rate / m.decimation;
+    m.cell = internal_rate / kLowToneHz;
+    m.input_cell = rate / kLowToneHz;
+    const double d = m.decimation;
+    m.cic_scale = 1 / (d * d * d);
+
+    // The correlators span the whole cells that fit, the most of a cell that sees no other.
+    int length = static_cast<int>(m.cell + 0.5);
+    length = length > kMaxTemplateLength ? kMaxTemplateLength : length;
+    make_tone_templates(m.tones, length, internal_rate);
+    const double low_gain = decimator_gain(kLowToneHz, rate, m.decimation);
+    const double high_gain = decimator_gain(kHighToneHz, rate, m.decimation);
+    m.tones.low_weight /= low_gain * low_gain;
+    m.tones.high_weight /= high_gain * high_gain;
+
+    m.high_step = 2 * kPi * kHighToneHz / internal_rate;
+    m.high_turn_re = plain_cos(m.high_step);
+    m.high_turn_im = plain_sin(m.high_step);
+    m.period = m.cell;
+    m.cell_end = m.cell;
+    m.certainty = 1;
+}
+
+// The score of the window that ends at internal sample index, which must be
+// among the latest kFilteredRing - kMaxTemplateLength.
+const FilteredScore& score(int64_t index)
+{
+    FilteredMeasure& m = filtered;
+    FilteredScore& s = m.scores[index & (kFilteredRing - 1)];
+    if (s.index == index)
+        return s;
+    const ToneTemplates& t = m.tones;
+    const double* x = m.samples + ((index - t.length + 1) & (kFilteredRing - 1));  // the oldest first
+    double low_re = 0, low_im = 0, high_re = 0, high_im = 0;
+    for (int i = 0; i < t.length; ++i) {
+        const double* tap = t.taps[i];
+        low_re += x[i] * tap[kLowRe];
+        low_im += x[i] * tap[kLowIm];
+        high_re += x[i] * tap[kHighRe];
+        high_im += x[i] * tap[kHighIm];
+    }
+    const double low = (low_re * low_re + low_im * low_im) * t.low_weight;
+    const double high = (high_re * high_re + high_im * high_im) * t.high_weight;
+    const double sum = low + high;
+    s.index = index;
+    s.statistic = sum > 0 ? (high - low) / sum : 0;
+    s.high_re = high_re;
+    s.high_im = high_im;
+    return s;
+}
+
+double statistic(int64_t index)
+{
+    return score(index).statistic;
+}
+
+// The statistic between internal samples, by straight line.
+double statistic_at(double time)
+{
+    const int64_t whole = static_cast<int64_t>(time);
+    const double a = statistic(whole);
+    const double b = statistic(whole + 1);
+    return a + (b - a) * (time - whole);
+}
+
+// Adds the carrier's turn over every sample of the cell that ends at
+// cell_end: taken at one point of each cell it would see the tone at one
+// phase only, and the other tone's leak would not average out.
+void add_turn()
+{
+    FilteredMeasure& m = filtered;
+    const int64_t last = static_cast<int64_t>(m.cell_end);
+    for (int64_t k = static_cast<int64_t>(m.previous_end) + 1; k <= last; ++k) {
+        const FilteredScore& before = score(k - 1);
+        const FilteredScore& after = score(k);
+        m.turn_re += after.high_re * before.high_re + after.high_im * before.high_im;
+        m.turn_im += after.high_im * before.high_re - after.high_re * before.high_im;
+        m.turn_power += after.high_re * after.high_re + after.high_im * after.high_im;
+    }
+}
+
+double within_speed_range(double period)
+{
+    const double cell = filtered.cell;
+    if (period > cell * (1 + kSpeedRange))
+        return cell * (1 + kSpeedRange);
+    if (period < cell * (1 - kSpeedRange))
+        return cell * (1 - kSpeedRange);
+    return period;
+}
+
+// Sets the period from how fast the carrier turned, when it turned steadily
+// enough to tell; the bit clock alone would take many bytes to learn it.
+void adopt_carrier_speed()
+{
+    FilteredMeasure& m = filtered;
+    // The correlation turns backwards by the high step at the nominal speed:
+    // what is left after turning it forward by that is the speed's share.
+    const double re = m.turn_re * m.high_turn_re - m.turn_im * m.high_turn_im;
+    const double im = m.turn_im * m.high_turn_re + m.turn_re * m.high_turn_im;
+    const double power = m.turn_power;
+    m.turn_re = m.turn_im = m.turn_power = 0;
+    if (re <= 0 || re * re + im * im < kTurnCoherence * kTurnCoherence * power * power)
+        return;
+    // The angle is at most a few tenths of a radian: two terms of arctan do.
+    const double tangent = im / re;
+    const double angle = tangent - tangent * tangent * tangent / 3;
+    const double speed = 1 - angle / m.high_step;
+    m.period = within_speed_range(m.cell / speed);
+}
+
+// After a run of carrier, the first fall of the statistic is a start bit:
+// the clock is set from where the statistic crossed zero, half a cell after
+// the cell boundary, rather than pulled there over many cells.
+void catch_start_bit()
+{
+    FilteredMeasure& m = filtered;
+    // Every other sample is often enough: a start bit keeps the statistic low for half a cell.
+    if (m.count & 1 || statistic(m.count) > -kStartBitLevel || statistic(m.count - 1) > -kStartBitLevel / 2)
+        return;
+    const int64_t oldest = m.count - 2 * m.tones.length;
+    for (int64_t k = m.count - 1; k > oldest && k > 0; --k) {
+        const double before = statistic(k - 1);
+        const double after = statistic(k);
+        if (before > 0 && after <= 0) {
+            const double crossing = (k - 1) + before / (before - after);
+            adopt_carrier_speed();
+            m.previous_end = crossing - m.period / 2;
+            m.cell_end = m.previous_end + m.period;
+            m.previous_statistic = 1;
+            m.run = 0;
+            return;
+        }
+    }
+}
+
+// Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
+bool end_cell()
+{
+    FilteredMeasure& m = filtered;
+    const double end = statistic_at(m.cell_end);
+    // Over hiss alone the statistic is as likely anywhere between -1 and 1;
+    // over a tone, even a noisy one, it keeps near one end.
+    m.certainty += ((end < 0 ? -end : end) - m.certainty) * kCertaintyRate;
+    if (m.certainty < kLeastCertainty) {
+        // No tone: 0 bits, which no frame passes for, and a clock left as it was.
+        m.run = 0;
+        m.turn_re = m.turn_im = m.turn_power = 0;
+        m.previous_statistic = end;
+        m.previous_end = m.cell_end;
+        m.cell_end += m.period;
+        return false;
+    }
+    const bool one = end > 0;
+    m.run = one ? m.run + 1 : 0;
+    if (!one)
+        m.turn_re = m.turn_im = m.turn_power = 0;
+    else if (m.run > kTurnSettle)
+        add_turn();
+
+    // Between two cells of different tones the statistic crosses zero where
+    // its window straddles them equally: at the midpoint when the clock is
+    // right, earlier or later by as much as the clock is late or early.
+    const double middle = statistic_at((m.previous_end + m.cell_end) / 2);
+    const double late = -middle * (m.previous_statistic - end) / 4;  // in cells
+    m.previous_statistic = end;
+    m.period = within_speed_range(m.period - kPeriodGain * late * m.cell);
+    m.previous_end = m.cell_end;
+    m.cell_end += m.period - kPhaseGain * late * m.cell;
+    return one;
+}
+
+// Takes one input sample; true when a cell ended with it, its bit then in one.
+bool take_sample(int8_t sample, bool& one)
+{
+    FilteredMeasure& m = filtered;
+    // Unsigned, so that the integrators may wrap: the combs take the wrap out again.
+    m.integrators[0] += static_cast<uint64_t>(int64_t{sample});
+    m.integrators[1] += m.integrators[0];
+    m.integrators[2] += m.integrators[1];
+    if (++m.input_phase < m.decimation)
+        return false;
+    m.input_phase = 0;
+    uint64_t y = m.integrators[2];
+    for (uint64_t& comb : m.combs) {
+        const uint64_t previous = comb;
+        comb = y;
+        y -= previous;
+    }
+    ++m.count;
+    const double value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
+    m.samples[m.count & (kFilteredRing - 1)] = value;
+    m.samples[(m.count & (kFilteredRing - 1)) + kFilteredRing] = value;
+
+    if (m.run >= kCarrierRun)
+        catch_start_bit();
+    // A cell is decided a window after its end, so that a start bit caught
+    // meanwhile can still move it.
+    if (m.count < m.cell_end + m.tones.length + 1)
+        return false;
+    one = end_cell();
+    return true;
+}
+
+int32_t at_least_one(double length)
+{
+    return length >= 1 ? static_cast<int32_t>(length) : 1;
+}
+
+// The first length of a bit; a 1 bit's second one is queued.
+int32_t lengths_of(bool one)
+{
+    FilteredMeasure& m = filtered;
+    const int32_t period = frames.bit_period;
+    if (period >= kLeastDecodablePeriod) {
+        // Lengths that the frame decoder reads as this bit, whatever the calibration.
+        if (!one)
+            return period;
+        m.queued = period - (period >> 1);
+        return period >> 1;
+    }
+    // Before calibration (or with a period nothing can be read by): a cell
+    // at the nominal speed, its fractions carried on.
+    const double cell = m.input_cell + m.length_carry;
+    if (!one) {
+        const int32_t length = at_least_one(cell);
+        m.length_carry = cell - length;
+        return length;
+    }
+    const int32_t first = at_least_one(cell / 2);
+    const int32_t second = at_least_one(cell - first);
+    m.length_carry = cell - first - second;
+    m.queued = second;
+    return first;
+}
+}  // namespace
+
+void filtered_measure_reset()
+{
+    std::memset(&filtered, 0, sizeof filtered);
+}
+
+void measure_cycle_filtered()
+{
+    shift_history();
+    FilteredMeasure& m = filtered;
+    if (m.queued) {
+        cycles.cycle_history[0] = m.queued;
+        m.queued = 0;
+        return;
+    }
+    SoundSource* source = current_source;
+    if (!m.ready || m.rate != source->get_sample_rate()) {
+        filtered_measure_reset();
+        set_up(source->get_sample_rate());
+    }
+    int64_t read = 0;
+    for (;;) {
+        bool one = false;
+        ++read;
+        if (take_sample(source->next_sample(), one)) {
+            cycles.cycle_history[0] = lengths_of(one);
+            return;
+        }
+        if (source->at_end())
+            break;
+    }
+    // The input ended inside a cell: what was read of it is its length.
+    constexpr int64_t kLongest = std::numeric_limits<int32_t>::max();
+    cycles.cycle_history[0] = static_cast<int32_t>(read > kLongest ? kLongest : read);
+}

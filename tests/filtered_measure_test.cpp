@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "decoder/cycles.h"
+#include "decoder/filtered_measure.h"
+#include "decoder/frames.h"
+#include "decoder/plain_trig.h"
+#include "decoder/tone_templates.h"
+#include "driver/module_reset.h"
+#include "sources/memory_source.h"
+
+namespace {
+
+// The tape signal drawn here, apart from the synthesiser: every cycle starts
+// at the same phase, on a clock of fractional samples, with seeded noise.
+struct Tape {
+    explicit Tape(double sample_rate) : rate(sample_rate) {}
+
+    double rate;
+    double speed = 1.0;
+    double amplitude = 76;  // 0.6 of full scale
+    double noise = 0;       // standard deviation, in sample units
+    double time = 0;
+    uint64_t seed = 1;
+    std::vector<int8_t> samples;
+    std::string bits;  // as they go onto the tape
+
+    double gaussian()
+    {
+        // Twelve uniform numbers add up to a near-normal one, with no maths library.
+        double sum = -6;
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            sum += static_cast<double>(seed >> 11) * 0x1.0p-53;
+        }
+        return sum;
+    }
+    void push(double value)
+    {
+        value += noise * gaussian();
+        samples.push_back(static_cast<int8_t>(std::lround(value > 127 ? 127 : value < -128 ? -128 : value)));
+    }
+    void cycle(double hz)
+    {
+        const double length = rate / (hz * speed);
+        const double end = time + length;
+        for (double n = static_cast<double>(samples.size()); n < end; n += 1)
+            push(amplitude * std::sin(2 * kPi * (n - time) / length));
+        time = end;
+    }
+    void bit(bool one)
+    {
+        bits += one ? '1' : '0';
+        if (one) {
+            cycle(2400);
+            cycle(2400);
+        } else {
+            cycle(1200);
+        }
+    }
+    void carrier(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bit(true);
+    }
+    void frame(uint8_t byte)
+    {
+        bit(false);
+        for (int i = 0; i < 8; ++i)
+            bit(byte >> i & 1);
+        bit(true);
+    }
+    void silence(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            push(0);
+        time = static_cast<double>(samples.size());
+    }
+};
+
+// Every length the measure hands out until the input ends, but the last, which
+// the end cut short.
+std::vector<int32_t> measure_all(const std::vector<int8_t>& samples, int32_t rate, int32_t bit_period)
+{
+    reset_all_modules();
+    MemorySource source;
+    source.set_samples(samples.data(), samples.size(), rate);
+    source.open(nullptr);
+    current_source = &source;
+    frames.bit_period = bit_period;
+    std::vector<int32_t> lengths;
+    while (!source.at_end()) {
+        measure_cycle_filtered();
+        lengths.push_back(cycles.cycle_history[0]);
+    }
+    lengths.pop_back();
+    return lengths;
+}
+
+// The bits the frame decoder reads in the lengths, as decode_bit does.
+std::string bits_of(const std::vector<int32_t>& lengths, int32_t bit_period)
+{
+    std::string bits;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const bool one = std::abs(lengths[i] - (bit_period >> 1)) <= 2;
+        bits += one ? '1' : '0';
+        i += one;
+    }
+    return bits;
+}
+
+int32_t calibrated(int32_t rate)
+{
+    return static_cast<int32_t>(static_cast<double>(kBitCellSeconds) * rate);
+}
+
+constexpr int kLeadBits = 60;
+constexpr int kFramedBits = 70;
+
+// Carrier, seven bytes whose bits change in every way, carrier.
+Tape test_tape(double rate, double speed = 1, double noise = 0)
+{
+    Tape tape(rate);
+    tape.speed = speed;
+    tape.noise = noise;
+    tape.carrier(kLeadBits);
+    for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
+        tape.frame(byte);
+    tape.carrier(40);
+    return tape;
+}
+
+// The frames must come out bit for bit, between carrier that may have lost a
+// few cells at either end (the window filling, the input ending).
+void expect_frames_read(const Tape& tape, const std::string& got)
+{
+    const size_t at = got.find('0');
+    ASSERT_NE(at, std::string::npos) << got;
+    EXPECT_GE(at, size_t{kLeadBits - 8}) << "carrier lost at the start: " << got;
+    EXPECT_EQ(got.substr(at, kFramedBits), tape.bits.substr(kLeadBits, kFramedBits));
+    const std::string after = got.substr(std::min(got.size(), at + kFramedBits));
+    EXPECT_EQ(after.find('0'), std::string::npos) << "trailing carrier read as " << after;
+    EXPECT_GE(after.size(), 30u) << "trailing carrier lost";
+}
+
+TEST(FilteredMeasure, ReadsEveryBitAtEveryRate)
+{
+    struct Case {
+        int32_t rate;
+        double speed;
+        double noise;
+    } cases[] = {
+        {11025, 1, 0},      // the lowest rate: no decimation, 9 samples a cell
+        {22050, 1, 0},      //
+        {44100, 1, 0},      //
+        {48000, 1, 0},      // a whole 40 samples a cell
+        {96000, 1, 0},      // decimated by 10
+        {192000, 1, 0},     // decimated by 20
+        {16000, 1, 0},      // a rate that fits no other
+        {44100, 1.08, 0},   // tape 8 % fast: the carrier's turn sets the clock
+        {96000, 0.92, 0},   // and 8 % slow
+        {11025, 0.92, 0},   // slow at the lowest rate
+        {16000, 0.95, 0},   // and at a rate whose cell is no whole number of samples
+        {22050, 1, 25},     // noise at a third of the tone's level
+        {44100, 1.05, 32},  // noisier still, on a fast tape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, speed " << c.speed << ", noise " << c.noise);
+        const Tape tape = test_tape(c.rate, c.speed, c.noise);
+        const int32_t period = calibrated(c.rate);
+        expect_frames_read(tape, bits_of(measure_all(tape.samples, c.rate, period), period));
+    }
+}
+
+TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
+{
+    // The bit clock alone would need many tone changes to learn an off-speed
+    // tape, and the bytes after a sync byte may have few.
+    for (int32_t rate : {11025, 16000, 22050, 44100, 48000, 96000}) {
+        for (double speed : {0.92, 0.95, 1.0, 1.04, 1.08}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, speed " << speed);
+            Tape tape(rate);
+            tape.speed = speed;
+            tape.carrier(200);
+            tape.frame(0x2A);
+            reset_all_modules();
+            MemorySource source;
+            source.set_samples(tape.samples.data(), tape.samples.size(), rate);
+            current_source = &source;
+            frames.bit_period = 36;
+            // Up to the start bit's length.
+            do
+                measure_cycle_filtered();
+            while (cycles.cycle_history[0] != 36 && !source.at_end());
+            ASSERT_FALSE(source.at_end());
+            EXPECT_NEAR(filtered.cell / filtered.period, speed, 0.012);
+        }
+    }
+}
+
+TEST(FilteredMeasure, LengthsFitAnyBitPeriodTheDecoderWasGiven)
+{
+    const Tape tape = test_tape(44100);
+    // By sample, any period is the sum of two lengths; supplied, anything from 5 up.
+    for (int32_t period : {5, 36, 37, 73, 1000}) {
+        SCOPED_TRACE(period);
+        const std::vector<int32_t> lengths = measure_all(tape.samples, 44100, period);
+        for (int32_t length : lengths)
+            ASSERT_TRUE(length == period || length == period >> 1 || length == period - (period >> 1)) << length;
+        expect_frames_read(tape, bits_of(lengths, period));
+    }
+}
+
+TEST(FilteredMeasure, BeforeCalibrationLengthsAreCellsOfTheNominalSpeed)
+{
+    // 36.75 samples a cell at 44100 Hz: a 1 bit's two lengths are 18 and 18
+    // or 19, and the fractions are carried so that the lengths keep time.
+    Tape tape(44100);
+    tape.carrier(400);
+    const std::vector<int32_t> lengths = measure_all(tape.samples, 44100, 0);
+    ASSERT_GE(lengths.size(), 600u);
+    int64_t total = 0;
+    for (size_t i = 0; i < 600; ++i) {
+        ASSERT_TRUE(lengths[i] == 18 || lengths[i] == 19) << i << ": " << lengths[i];
+        total += lengths[i];
+    }
+    EXPECT_NEAR(static_cast<double>(total), 300 * 36.75, 1.0);
+}
+
+TEST(FilteredMeasure, SilenceReadsAsZeroBits)
+{
+    // No frame has a 0 stop bit, so silence never passes for data.
+    Tape tape(22050);
+    tape.silence(22050);
+    for (int32_t length : measure_all(tape.samples, 22050, 18))
+        ASSERT_EQ(length, 18);
+}
+
+TEST(FilteredMeasure, StopsAtTheEndOfTheInput)
+{
+    // A capture never ends but by at_end: the measure must not read on past
+    // it looking for the end of a cell.
+    const Tape tape = test_tape(48000);
+    for (size_t cut : {size_t{1}, size_t{100}, size_t{5000}, tape.samples.size()}) {
+        SCOPED_TRACE(cut);
+        reset_all_modules();
+        MemorySource source;
+        source.set_samples(tape.samples.data(), cut, 48000);
+        source.open(nullptr);
+        current_source = &source;
+        frames.bit_period = 39;
+        while (!source.at_end())
+            measure_cycle_filtered();
+        EXPECT_EQ(source.samples_read, cut) << "read past the end";
+        // Each call after the end reads at most one sample.
+        for (int i = 0; i < 5; ++i) {
+            const size_t before = source.samples_read;
+            measure_cycle_filtered();
+            EXPECT_LE(source.samples_read, before + 1);
+            EXPECT_GE(cycles.cycle_history[0], 1);
+        }
+    }
+}
+
+TEST(FilteredMeasure, AnyRateAndAnySamplesGiveLengths)
+{
+    // Rates that no tape fits in, and samples that are no tape at all: the
+    // measure must neither fail nor stall, only hand out lengths.
+    std::vector<int8_t> samples(60000);
+    uint32_t seed = 5;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Stretches of noise, of full-scale square waves and of silence.
+        const size_t stretch = i / 7000 % 3;
+        samples[i] = stretch == 0   ? static_cast<int8_t>(seed >> 24)
+                     : stretch == 1 ? static_cast<int8_t>(i / 3 % 2 ? 127 : -128)
+                                    : int8_t{0};
+    }
+    for (int32_t rate : {INT32_MIN, -5, 0, 1, 2400, 4800, 8000, 1000000, INT32_MAX}) {
+        for (int32_t period : {0, 4, 37, INT32_MAX}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, period " << period);
+            const std::vector<int32_t> lengths = measure_all(samples, rate, period);
+            for (int32_t length : lengths)
+                ASSERT_GE(length, 1);
+        }
+    }
+}
+
+TEST(FilteredMeasure, ResetForgetsTheSignal)
+{
+    const Tape tape = test_tape(22050);
+    const std::vector<int32_t> whole = measure_all(tape.samples, 22050, 18);
+
+    // Half a recording measured, then the decoder reset: the next recording
+    // must read as if nothing had come before.
+    MemorySource half;
+    half.set_samples(tape.samples.data(), tape.samples.size() / 2, 22050);
+    half.open(nullptr);
+    current_source = &half;
+    while (!half.at_end())
+        measure_cycle_filtered();
+    decoder_reset();
+    MemorySource again;
+    again.set_samples(tape.samples.data(), tape.samples.size(), 22050);
+    again.open(nullptr);
+    current_source = &again;
+    frames.bit_period = 18;
+    std::vector<int32_t> lengths;
+    while (!again.at_end()) {
+        measure_cycle_filtered();
+        lengths.push_back(cycles.cycle_history[0]);
+    }
+    lengths.pop_back();
+    EXPECT_EQ(lengths, whole);
+}
+
+TEST(PlainTrig, MatchesTheMathsLibrary)
+{
+    for (double x = -60; x < 60; x += 0.0137) {
+        ASSERT_NEAR(plain_sin(x), std::sin(x), 1e-13) << x;
+        ASSERT_NEAR(plain_cos(x), std::cos(x), 1e-13) << x;
+    }
+}
+
+// The score of a tone on each correlator pair, as the measure weighs it.
+struct Scores {
+    double low, high;
+};
+Scores scores(const ToneTemplates& t, double rate, double hz, double phase, double offset)
+{
+    double lr = 0, li = 0, hr = 0, hi = 0;
+    for (int i = 0; i < t.length; ++i) {
+        const double x = offset + (hz > 0 ? std::cos(2 * kPi * hz * i / rate + phase) : 0);
+        lr += x * t.taps[i][kLowRe];
+        li += x * t.taps[i][kLowIm];
+        hr += x * t.taps[i][kHighRe];
+        hi += x * t.taps[i][kHighIm];
+    }
+    return {(lr * lr + li * li) * t.low_weight, (hr * hr + hi * hi) * t.high_weight};
+}
+
+TEST(ToneTemplates, EachToneScoresOnItsOwnPairOnly)
+{
+    for (double rate : {9600.0, 11025.0, 16000.0, 19199.0}) {
+        ToneTemplates t;
+        make_tone_templates(t, static_cast<int>(rate / kLowToneHz + 0.5), rate);
+        for (double phase : {0.0, 1.0, 2.5, 4.0}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, phase " << phase);
+            const Scores low = scores(t, rate, kLowToneHz, phase, 0);
+            const Scores high = scores(t, rate, kHighToneHz, phase, 0);
+            const Scores offset = scores(t, rate, 0, 0, 0.7);
+            EXPECT_NEAR(low.low, 1, 0.35);
+            EXPECT_NEAR(high.high, 1, 0.35);
+            EXPECT_LT(low.high, 1e-20);
+            EXPECT_LT(high.low, 1e-20);
+            EXPECT_LT(offset.low + offset.high, 1e-20);
+        }
+    }
+}
+
+}  // namespace

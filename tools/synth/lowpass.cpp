@@ -1,0 +1,38 @@
+#include "synth/lowpass.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace synth {
+
+LowPass::LowPass(double corner_hz, double rate)
+{
+    // The two pole pairs of a fourth-order Butterworth: Q = 1 / (2 cos(pi/8)) and 1 / (2 cos(3pi/8)).
+    const double qs[2] = {1.0 / (2.0 * std::cos(std::numbers::pi / 8)),
+                          1.0 / (2.0 * std::cos(3 * std::numbers::pi / 8))};
+    const double w0 = 2.0 * std::numbers::pi * corner_hz / rate;
+    const double cos_w0 = std::cos(w0);
+    for (int i = 0; i < 2; ++i) {
+        const double alpha = std::sin(w0) / (2.0 * qs[i]);
+        const double a0 = 1.0 + alpha;
+        Section& s = sections_[i];
+        s.b0 = (1.0 - cos_w0) / 2.0 / a0;
+        s.b1 = (1.0 - cos_w0) / a0;
+        s.b2 = s.b0;
+        s.a1 = -2.0 * cos_w0 / a0;
+        s.a2 = (1.0 - alpha) / a0;
+    }
+}
+
+double LowPass::step(double x)
+{
+    for (Section& s : sections_) {
+        const double y = s.b0 * x + s.z1;
+        s.z1 = s.b1 * x - s.a1 * y + s.z2;
+        s.z2 = s.b2 * x - s.a2 * y;
+        x = y;
+    }
+    return x;
+}
+
+}  // namespace synth

@@ -1,0 +1,23 @@
+#pragma once
+
+// A fourth-order Butterworth low-pass, as two biquad sections, to imitate a playback chain
+// that loses the treble.
+
+namespace synth {
+
+class LowPass {
+public:
+    // A filter with its -3 dB corner at corner_hz for samples at rate; 0 < corner_hz < rate / 2.
+    LowPass(double corner_hz, double rate);
+    // Filters one sample.
+    double step(double x);
+
+private:
+    struct Section {
+        double b0, b1, b2, a1, a2;  // normalised so that a0 is 1
+        double z1 = 0.0, z2 = 0.0;  // transposed direct form II state
+    };
+    Section sections_[2];
+};
+
+}  // namespace synth
