@@ -61,11 +61,12 @@ std::string block_being_read()
 
 std::string heard(bool between_blocks, int peak)
 {
+    // Flat silence ends no cycle, so the decoder's state stands still as the tone stopped: the level decides.
+    if (peak < kSilentBelow)
+        return "silence";
     if (!between_blocks && captured_length() > 0)
         return block_being_read();
-    if (frames.carrier_detected)
-        return "carrier tone";
-    return peak < kSilentBelow ? "silence" : "noise";
+    return frames.carrier_detected ? "carrier tone" : "noise";
 }
 
 // The warning for the state now, or empty.

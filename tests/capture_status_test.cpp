@@ -3,7 +3,7 @@
 // pseudo-terminal with the built program (tests/capture/status_line_test.cpp).
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +59,9 @@ const StatusRow kRows[] = {
     // Just below the silence threshold, and at it.
     {"silence up to 3 steps", at({.peak = 3}), "0:01 [###.......]  -33 dBFS  silence"},
     {"noise from 4 steps", at({.peak = 4}), "0:01 [####......]  -30 dBFS  noise"},
+    // Silence after a tone leaves the decoder as it was: the level says what is heard.
+    {"silence after a carrier", at({.peak = 0, .carrier = true}), "0:01 [..........] -inf dBFS  silence"},
+    {"silence in a block", at({.peak = 2, .block = block_start("GAME", 2)}), "0:01 [##........]  -36 dBFS  silence"},
     {"carrier at full scale", at({.peak = 128, .carrier = true}), "0:01 [##########]    0 dBFS  carrier tone"},
     {"carrier at -6 dBFS", at({.peak = 64, .carrier = true}), "0:01 [#########.]   -6 dBFS  carrier tone"},
     // A block shows what of its header came in.
@@ -109,7 +112,7 @@ TEST_P(StatusLine, ShowsTimeLevelWhatIsHeardAndWarnings)
     s.loud_at = s.samples - static_cast<int64_t>(m.quiet_for * kRate);
     s.clipped_at = m.clipped_ago < 0 ? -1 : s.samples - static_cast<int64_t>(m.clipped_ago * kRate);
     frames.carrier_detected = m.carrier;
-    std::memcpy(capture.block_buffer, m.block.data(), m.block.size());
+    std::copy(m.block.begin(), m.block.end(), capture.block_buffer);
     capture.block_end = capture.block_buffer + m.block.size();
 
     EXPECT_EQ(status_line(m.between_blocks, m.width), GetParam().line);
