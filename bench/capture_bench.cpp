@@ -6,6 +6,8 @@
 //   meter:    the level meter and the status line drawn on a terminal;
 //   keys:     the console keyboard looked at as a capture does;
 //   both:     keys and meter, as a user at a terminal runs it.
+// Each is given per sample (and over plain), and per second of a capture at
+// 44100 Hz: what it takes of the processor in real time.
 // The terminal is a pseudo-terminal made the controlling terminal of a child
 // process that runs the measurements; this process drains what is drawn.
 //
@@ -173,11 +175,11 @@ int measure(const char* terminal_name, int rounds)
             floor_blocks = blocks;
         }
         same_blocks = same_blocks && blocks == floor_blocks;
-        // What the decoder spends per second of a 44.1 kHz capture, as a share of one core.
+        // What the decoder spends per second of a capture at kRate: the figure that matters in real time.
         std::printf(
-            "%-6s %7.1f M samples/s  %6.2f ns/sample  %+6.2f ns/sample over plain  %5.2f%% of a core at %d Hz"
+            "%-6s %7.1f M samples/s  %6.2f ns/sample (%+5.2f)  %5.0f us per second of capture (%+4.0f)"
             "  blocks %zu\n",
-            way.name, samples / best / 1e6, ns, ns - floor_ns, ns * kRate / 1e7, kRate, blocks);
+            way.name, samples / best / 1e6, ns, ns - floor_ns, ns * kRate / 1e3, (ns - floor_ns) * kRate / 1e3, blocks);
     }
     const double level_ns = level_ns_per_buffer();
     std::printf("level of one %u-sample buffer: %.0f ns (%.3f ns/sample)\n", kCaptureBufferLength, level_ns,
