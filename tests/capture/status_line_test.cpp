@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-// A status line: "0:05 [#########.]   -3 dBFS  carrier tone", what is heard last.
-const std::regex kStatus(R"(^\d+:\d\d \[[#.]{10}\] +(-inf|-?\d+) dBFS  (.*)$)");
 constexpr char kStartLine[] = "Listening to default at 44100 Hz; press Escape or Q to stop.";
 
 std::string trimmed(std::string text)
@@ -33,6 +31,40 @@ std::string trimmed(std::string text)
     return text;
 }
 
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// True when text is a status line, "0:05 [#########.]   -3 dBFS  carrier tone";
+// what is heard (and any warning after it) goes to heard.
+bool is_status(const std::string& text, std::string* heard = nullptr)
+{
+    size_t at = 0;
+    while (at < text.size() && is_digit(text[at]))
+        ++at;
+    if (at == 0 || text.compare(at, 1, ":") != 0 || text.size() < at + 4 || !is_digit(text[at + 1]) ||
+        !is_digit(text[at + 2]) || text.compare(at + 3, 2, " [") != 0)
+        return false;
+    at += 5;
+    const size_t bar_end = at + 10;
+    if (text.size() < bar_end + 2 || text.compare(bar_end, 2, "] ") != 0)
+        return false;
+    for (; at < bar_end; ++at)
+        if (text[at] != '#' && text[at] != '.')
+            return false;
+    const size_t unit = text.find(" dBFS  ", bar_end);
+    if (unit == std::string::npos)
+        return false;
+    std::string peak = text.substr(bar_end + 2, unit - bar_end - 2);
+    peak.erase(0, peak.find_first_not_of(' '));
+    const bool number = peak == "-inf" || (!peak.empty() && (peak == "0" || (peak[0] == '-' && peak.size() > 1)) &&
+                                           std::all_of(peak.begin() + (peak[0] == '-'), peak.end(), is_digit));
+    if (number && heard)
+        *heard = text.substr(unit + 7);
+    return number;
+}
+
 // What each status line drawn said after its level: split at every carriage return and line end.
 std::vector<std::string> status_texts(const std::string& screen)
 {
@@ -40,10 +72,9 @@ std::vector<std::string> status_texts(const std::string& screen)
     size_t from = 0;
     while (from < screen.size()) {
         const size_t end = std::min(screen.find_first_of("\r\n", from), screen.size());
-        std::smatch m;
-        const std::string piece = trimmed(screen.substr(from, end - from));
-        if (std::regex_match(piece, m, kStatus))
-            texts.push_back(m[2]);
+        std::string heard;
+        if (is_status(trimmed(screen.substr(from, end - from)), &heard))
+            texts.push_back(heard);
         from = end + 1;
     }
     return texts;
@@ -119,7 +150,7 @@ TEST_F(StatusLineTest, ShowsTimeLevelAndWhatIsHeardWhileTheFileGetsOnlyProgressL
     const size_t drawn_at = row.rfind('\r', blank_at - 2) + 1;
     const std::string blank = row.substr(blank_at, row.size() - 1 - blank_at);
     const std::string last_drawn = trimmed(row.substr(drawn_at, blank_at - 1 - drawn_at));
-    EXPECT_TRUE(std::regex_match(last_drawn, kStatus)) << row;
+    EXPECT_TRUE(is_status(last_drawn)) << row;
     EXPECT_EQ(blank, std::string(blank.size(), ' ')) << row;
     EXPECT_GE(blank.size(), last_drawn.size()) << row;
     EXPECT_EQ(row.back(), '\r') << row;
@@ -209,7 +240,7 @@ TEST_F(StatusLineTest, UnderTmuxTheProgressLinesStandWholeAboveTheStatusLine)
         [&] {
             pane = tmux.run("capture-pane -p -t live");
             rows = rows_of(pane);
-            return count_found(pane) == tape.blocks.size() && !rows.empty() && std::regex_match(rows.back(), kStatus);
+            return count_found(pane) == tape.blocks.size() && !rows.empty() && is_status(rows.back());
         },
         40s, 100ms);
     ASSERT_TRUE(all_in) << pane;
