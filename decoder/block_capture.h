@@ -10,10 +10,10 @@ constexpr size_t kBlockBufferSize = 131072;
 struct BlockCapture {
     // The captured block, sync byte first; zero after the captured bytes.
     uint8_t block_buffer[kBlockBufferSize];
-    // One past the last captured byte.
-    uint8_t* block_end;
+    // One past the last captured byte; nothing captured before the first read_block.
+    uint8_t* block_end = block_buffer;
     // Where in the recording the sync byte was found, in samples.
-    int64_t started_at;
+    int64_t started_at = 0;
 };
 extern BlockCapture capture;
 

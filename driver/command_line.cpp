@@ -23,6 +23,9 @@ constexpr int32_t kDefaultRawRate = 22050;
 // A raw file's rate, and a bit length in samples, must lie in 1 to this.
 constexpr long kMaxRate = 1000000;
 
+// The argument of -d that lists the sound inputs rather than naming one.
+constexpr char kListInputs[] = "list";
+
 // Why the command line is at fault: its first faulty word.
 std::string fault;
 
@@ -37,6 +40,8 @@ void set_defaults()
     settings.input_name = nullptr;
     settings.input_names.clear();
     settings.output_name = nullptr;
+    settings.list_inputs = false;
+    soundcard_source.device_name = nullptr;
     error_message = nullptr;
     error_number = 0;
     current_source = &soundcard_source;
@@ -80,6 +85,15 @@ char lower(char c)
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+// True when text is word in any case.
+bool same_word(const char* text, const char* word)
+{
+    for (; *text && *word; ++text, ++word)
+        if (lower(*text) != *word)
+            return false;
+    return *text == *word;
+}
+
 // -c: a channel number, which must be whole and name a channel a WAV file
 // can have, or a letter whose first character counts as for the other
 // options; any other letter changes nothing.
@@ -109,6 +123,12 @@ bool apply_option(char letter, const char* argument)
     switch (letter) {
     case 'c':
         return apply_channel(argument);
+    case 'd':
+        if (*argument == '\0')
+            return false;
+        settings.list_inputs = same_word(argument, kListInputs);
+        soundcard_source.device_name = settings.list_inputs ? nullptr : argument;
+        return true;
     case 'e':
         if (first == 'b')
             chunk_writer.leadin_style = kLeadinWithDummyByte;
@@ -168,6 +188,8 @@ const char* value_fault(char letter)
     switch (letter) {
     case 'c':
         return "give l, r, m or a channel number from 1 to 8";
+    case 'd':
+        return "name a sound input, or list";
     case 'f':
         return "the sample rate must be a whole number from 1 to 1000000";
     default:
@@ -180,7 +202,8 @@ void print_help(FILE* out)
 {
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n",
+                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
+                 "[-d <name or list>]\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
                  sound_hardware_name());
@@ -194,6 +217,7 @@ void print_help(FILE* out)
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
         "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
+        "\t-d picks the sound input - list shows them\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
         "\tworks with or without spaces between options and parameters\n"
@@ -223,7 +247,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (!std::strchr("cefilost", letter)) {
+        if (!std::strchr("cdefilost", letter)) {
             mark_fault(word, "no such option");
             status = kInvalidOption;
             continue;
@@ -237,7 +261,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
                 break;
             }
             argument = argv[++i];
-            words += std::string(" ") + argument;
+            words += std::string(" ") + (*argument ? argument : "\"\"");
         }
         if (!apply_option(letter, argument)) {
             mark_fault(words, value_fault(letter));
@@ -245,7 +269,8 @@ int parse_command_line(int argc, char** argv, FILE* out)
         }
     }
 
-    if (!settings.output_name)
+    // Listing the inputs is the one run that needs no image.
+    if (!settings.output_name && !settings.list_inputs)
         status = kShowHelp;
     else if (settings.input_name)
         current_source = source_for_input(settings.input_name);

@@ -17,6 +17,7 @@ struct RunSettings {
     const char* input_name;                // the first recording named; null: capture from the sound card
     std::vector<const char*> input_names;  // every recording named, in order: recordings of one tape
     const char* output_name;               // the command-line word itself
+    bool list_inputs;                      // -d list: list the sound inputs instead of converting
 };
 extern RunSettings settings;
 

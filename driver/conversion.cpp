@@ -9,7 +9,7 @@
 #include "tape/converter.h"
 #include "tape/tape_report.h"
 
-ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress)
+ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress, void (*started)())
 {
     image_output_reset();
     errno = 0;
@@ -30,6 +30,8 @@ ConversionResult convert_recording(const char* input_name, const char* output_na
         current_source->close();
         return image_target_refusal();
     }
+    if (started)
+        started();
 
     prime_decoder();
     calibrate();

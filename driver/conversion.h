@@ -10,5 +10,8 @@
 // settings and current_source first and runs the conversion through here.
 
 // Converts current_source, opened with input_name, into the image
-// output_name (null: no image is written), progress lines to progress.
-ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress);
+// output_name (null: no image is written), progress lines to progress;
+// started, when given, is called once the source is open and the image's
+// file made, before the first sample is decoded.
+ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress,
+                                   void (*started)() = nullptr);

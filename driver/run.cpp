@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/capture_status.h"
 #include "driver/command_line.h"
 #include "driver/conversion.h"
+#include "driver/input_list.h"
 #include "driver/merged_conversion.h"
 #include "driver/remedy.h"
+#include "driver/startup_objects.h"
 #include "sources/platform.h"
 #include "tape/tape_report.h"
 
@@ -49,6 +52,8 @@ int source_failed(const ConversionResult& result)
             text += std::string(": ") + input.name;
         if (input.error_number)
             text += because(std::strerror(input.error_number));
+        if (current_source == &soundcard_source && soundcard_source.device_name)
+            text += "; -d list shows the inputs there are";
         report(text, kExitSourceFailed);
     }
     return kExitSourceFailed;
@@ -119,10 +124,22 @@ int run_program(int argc, char** argv)
     if (status != kRun)
         return status;
 
+    if (settings.list_inputs) {
+        list_inputs(soundcard_source.device ? *soundcard_source.device : capture_platform(), stdout, stderr);
+        return kExitSuccess;
+    }
+
     install_stop_handlers();
+    const bool capturing = current_source == &soundcard_source;
+    if (capturing)
+        watch_capture(stderr, is_terminal(stderr));
     const ConversionResult result = settings.input_names.size() > 1
                                         ? convert_recordings(settings.input_names, settings.output_name, stdout, stderr)
-                                        : convert_recording(settings.input_name, settings.output_name, stdout);
+                                        : convert_recording(settings.input_name, settings.output_name, stdout,
+                                                            capturing ? announce_capture : nullptr);
+    // Whatever comes next (an error, the closing report) stands on a line of its own.
+    if (capturing)
+        stop_watching_capture();
     switch (result.status) {
     case ConversionStatus::kSourceFailed:
         return source_failed(result);

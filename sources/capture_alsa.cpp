@@ -1,5 +1,6 @@
-// Live capture through ALSA: the "default" capture PCM, where ALSA,
-// PulseAudio and PipeWire users already choose their input.
+// Live capture through ALSA: the "default" capture PCM, where ALSA and
+// sound server users already choose their input, or a PCM named with -d,
+// reached through ALSA's plug converter so that any card will do.
 //
 // A capture thread fills the queued buffers in queue order. A second thread
 // is sound here because the two share only three things, each with a clear
@@ -24,8 +25,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -34,6 +38,8 @@
 
 namespace {
 constexpr const char* kDeviceName = "default";
+// The PCM a named input is opened as: ALSA's converter in front of it.
+constexpr const char* kConvertedName = "cassora_converted_input";
 // About 23 ms at 44.1 kHz: the thread wakes often enough to hand buffers on promptly.
 constexpr snd_pcm_uframes_t kPeriodFrames = 1024;
 // ALSA's ring holds this much, so a reader that falls behind for a moment loses nothing.
@@ -52,6 +58,7 @@ struct AlsaCapture {
     std::vector<pollfd> poll_fds;       // the thread's
     char error_text[160] = {};
     std::atomic<const char*> error{nullptr};
+    std::string open_name;  // the PCM open, as the user named it
 };
 
 // Never destroyed: a std::thread still joinable at exit would end the program.
@@ -81,14 +88,51 @@ snd_pcm_t* open_default()
     return pcm;
 }
 
-// Narrows hw to interleaved reads of mono unsigned 8-bit at the device's own rates; negative on failure.
-int restrict_to_mono8(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw)
+// The capture PCM name behind ALSA's plug converter, non-blocking; null with
+// the error in err when it cannot be opened. The plug is defined in a copy of
+// ALSA's configuration, where name means what it means to every program.
+snd_pcm_t* open_converted(const char* name, int& err)
+{
+    if (std::strcmp(name, kConvertedName) == 0) {  // the plug would be its own slave
+        err = -ENOENT;
+        return nullptr;
+    }
+    std::string text = std::string("pcm.") + kConvertedName + " { type plug slave.pcm \"";
+    for (const char* c = name; *c; ++c) {
+        if (*c == '"' || *c == '\\')
+            text += '\\';
+        text += *c;
+    }
+    text += "\" }\n";
+    snd_config_t* global = nullptr;
+    if ((err = snd_config_update_ref(&global)) < 0)
+        return nullptr;
+    snd_config_t* config = nullptr;
+    err = snd_config_copy(&config, global);
+    snd_config_unref(global);
+    if (err < 0)
+        return nullptr;
+    snd_input_t* input = nullptr;
+    if ((err = snd_input_buffer_open(&input, text.c_str(), static_cast<ssize_t>(text.size()))) >= 0) {
+        err = snd_config_load(config, input);
+        snd_input_close(input);
+    }
+    snd_pcm_t* pcm = nullptr;
+    if (err >= 0)
+        err = snd_pcm_open_lconf(&pcm, kConvertedName, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK, config);
+    snd_config_delete(config);
+    return err < 0 ? nullptr : pcm;
+}
+
+// Narrows hw to interleaved reads of mono unsigned 8-bit, at the device's own
+// rates unless resampling is allowed; negative on failure.
+int restrict_to_mono8(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, bool resample = false)
 {
     int err = snd_pcm_hw_params_any(pcm, hw);
     if (err < 0)
         return err;
-    // A resampled rate would pass for one the device lacks; the capture wants the real one.
-    if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 0)) < 0)
+    // A resampled rate would pass for one the device lacks; the rate choice wants the real ones.
+    if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, resample ? 1 : 0)) < 0)
         return err;
     if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
         return err;
@@ -97,11 +141,10 @@ int restrict_to_mono8(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw)
     return snd_pcm_hw_params_set_channels(pcm, hw, 1);
 }
 
-void record_failure(long err)
+void record_failure(long err, const char* what = "sound card capture failed: ")
 {
     AlsaCapture& c = state();
-    std::snprintf(c.error_text, sizeof c.error_text, "sound card capture failed: %s",
-                  snd_strerror(static_cast<int>(err)));
+    std::snprintf(c.error_text, sizeof c.error_text, "%s%s", what, snd_strerror(static_cast<int>(err)));
     c.error.store(c.error_text, std::memory_order_release);
 }
 
@@ -119,14 +162,9 @@ int device_count()
     return real ? 1 : 0;
 }
 
-uint32_t device_formats(int id)
+// The kFormat* bits of the rates pcm records as they are.
+uint32_t native_formats(snd_pcm_t* pcm)
 {
-    if (id != 0)
-        return 0;
-    QuietAlsa quiet;
-    snd_pcm_t* pcm = open_default();
-    if (!pcm)
-        return 0;
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     uint32_t formats = 0;
@@ -137,16 +175,65 @@ uint32_t device_formats(int id)
         if (snd_pcm_hw_params_test_rate(pcm, hw, 22050, 0) == 0)
             formats |= kFormat22kMono8;
     }
+    return formats;
+}
+
+uint32_t device_formats(int id)
+{
+    if (id != 0)
+        return 0;
+    QuietAlsa quiet;
+    snd_pcm_t* pcm = open_default();
+    if (!pcm)
+        return 0;
+    const uint32_t formats = native_formats(pcm);
     snd_pcm_close(pcm);
     return formats;
 }
 
-// Sets mono 8-bit at exactly rate, ~1024-frame periods and a ring of ~2 s, then prepares; negative on failure.
-int configure(snd_pcm_t* pcm, unsigned rate)
+// What arecord -L shows: every PCM the configuration describes, but those for playback only.
+std::vector<CaptureInput> list()
+{
+    std::vector<CaptureInput> inputs;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0)
+        return inputs;
+    for (void** hint = hints; *hint; ++hint) {
+        char* name = snd_device_name_get_hint(*hint, "NAME");
+        char* description = snd_device_name_get_hint(*hint, "DESC");
+        char* direction = snd_device_name_get_hint(*hint, "IOID");
+        if (name && (!direction || std::strcmp(direction, "Input") == 0))
+            inputs.push_back({name, description ? description : ""});
+        std::free(name);
+        std::free(description);
+        std::free(direction);
+    }
+    snd_device_name_free_hint(hints);
+    return inputs;
+}
+
+bool probe(const char* name, uint32_t* formats)
+{
+    state().error.store(nullptr, std::memory_order_release);
+    QuietAlsa quiet;
+    int err = 0;
+    snd_pcm_t* pcm = open_converted(name, err);
+    if (!pcm) {
+        record_failure(err, "");
+        return false;
+    }
+    *formats = native_formats(pcm);
+    snd_pcm_close(pcm);
+    return true;
+}
+
+// Sets mono 8-bit at rate (resampled by ALSA when allowed), ~1024-frame
+// periods and a ring of ~2 s, then prepares; negative on failure.
+int configure(snd_pcm_t* pcm, unsigned rate, bool resample)
 {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
-    int err = restrict_to_mono8(pcm, hw);
+    int err = restrict_to_mono8(pcm, hw, resample);
     if (err < 0)
         return err;
     if ((err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0)
@@ -270,18 +357,19 @@ void capture_loop()
     }
 }
 
-bool open_device(int32_t rate)
+bool open_device(const char* name, int32_t rate)
 {
     close_device();
     AlsaCapture& c = state();
     c.error.store(nullptr, std::memory_order_release);
     if (rate <= 0)
         return false;
-    snd_pcm_t* pcm = open_default();
+    int err = 0;
+    snd_pcm_t* pcm = name ? open_converted(name, err) : open_default();
     if (!pcm)
         return false;
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd < 0 || configure(pcm, static_cast<unsigned>(rate)) < 0) {
+    if (wake_fd < 0 || configure(pcm, static_cast<unsigned>(rate), name != nullptr) < 0) {
         if (wake_fd >= 0)
             ::close(wake_fd);
         snd_pcm_close(pcm);
@@ -289,7 +377,13 @@ bool open_device(int32_t rate)
     }
     c.pcm = pcm;
     c.wake_fd = wake_fd;
+    c.open_name = name ? name : kDeviceName;
     return true;
+}
+
+std::string open_name()
+{
+    return state().open_name;
 }
 
 void start()
@@ -386,8 +480,8 @@ const char* last_error()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{device_count, device_formats, open_device,  start,     add_buffer,
-                                      stop,         reset,          close_device, last_error};
+    static const CaptureDevice device{device_count, device_formats, list, probe, open_device,  open_name,
+                                      start,        add_buffer,     stop, reset, close_device, last_error};
     return device;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The platform's sound input as the soundcard source needs it: devices that
 // record mono unsigned 8-bit PCM, buffers that the open device fills in the
@@ -22,13 +24,29 @@ struct CaptureBuffer {
     std::atomic<uint32_t> flags;
 };
 
+// A sound input the system offers, as -d list shows it.
+struct CaptureInput {
+    std::string name;         // what -d takes
+    std::string description;  // the system's words for it; may be empty
+};
+
 struct CaptureDevice {
     // Number of capture devices that can be used.
     int (*device_count)();
     // kFormat* bits of device id (0 to count - 1).
     uint32_t (*device_formats)(int id);
-    // Opens the default device for mono 8-bit at rate; true on success.
-    bool (*open)(int32_t rate);
+    // The sound inputs the system offers, in its order.
+    std::vector<CaptureInput> (*list)();
+    // Whether the input name (as -d takes it) can be opened, with the
+    // kFormat* bits of the rates it records as they are; false, with
+    // last_error saying why, when it cannot.
+    bool (*probe)(const char* name, uint32_t* formats);
+    // Opens the input name (null: the default device, as it is) for mono
+    // 8-bit at rate; a named input through the system's converter, so any
+    // rate and format will do. True on success.
+    bool (*open)(const char* name, int32_t rate);
+    // The open input's name as the user knows it.
+    std::string (*open_name)();
     // Recording runs from now on.
     void (*start)();
     // Clears the flags and appends buffer to the device's queue.
@@ -53,6 +71,8 @@ constexpr int kKeyEscape = 27;
 
 // The console keyboard, whatever standard input is.
 struct ConsoleKeys {
+    // True when there is a console keyboard at all (it may still be someone else's just now).
+    bool (*present)();
     // True when a key is waiting; never blocks. False when there is no console.
     bool (*key_waiting)();
     // Reads one waiting key without echo: its code, or -1.

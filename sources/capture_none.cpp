@@ -11,9 +11,21 @@ uint32_t no_formats(int)
 {
     return 0;
 }
-bool refuse(int32_t)
+std::vector<CaptureInput> no_inputs()
+{
+    return {};
+}
+bool no_probe(const char*, uint32_t*)
 {
     return false;
+}
+bool refuse(const char*, int32_t)
+{
+    return false;
+}
+std::string no_name()
+{
+    return "";
 }
 void nothing() {}
 void ignore_buffer(CaptureBuffer*) {}
@@ -25,8 +37,8 @@ const char* why()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{no_devices, no_formats, refuse,  nothing, ignore_buffer,
-                                      nothing,    nothing,    nothing, why};
+    static const CaptureDevice device{no_devices, no_formats,    no_inputs, no_probe, refuse,  no_name,
+                                      nothing,    ignore_buffer, nothing,   nothing,  nothing, why};
     return device;
 }
 

@@ -1,5 +1,7 @@
 // Sound input on Windows through the wave input functions of winmm: a thin
-// pass-through to waveIn*, on the default device (WAVE_MAPPER).
+// pass-through to waveIn*, on the default device (WAVE_MAPPER), or on a
+// device named with -d by its number or its name, through the wave mapper
+// so that it converts what the device cannot record as it is.
 //
 // The reader polls CaptureBuffer::flags, but winmm marks a finished buffer
 // only in its own WAVEHDR. So the device is opened with a callback function:
@@ -14,7 +16,9 @@
 #include <mmsystem.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "sources/capture_device.h"
 
@@ -36,6 +40,7 @@ struct WaveIn {
     bool guard_ready = false;
     // The last failure as text, or empty.
     char error[256] = "";
+    std::string open_name;  // the device open, as -d list names it
 };
 WaveIn wave_in;
 
@@ -92,10 +97,62 @@ uint32_t device_formats(int id)
     return formats;
 }
 
-bool open(int32_t rate)
+// The name of device id (or WAVE_MAPPER), or empty when it cannot be asked.
+std::string device_name(UINT_PTR id)
+{
+    WAVEINCAPSA caps{};
+    if (waveInGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+        return "";
+    return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+}
+
+std::vector<CaptureInput> list()
+{
+    std::vector<CaptureInput> inputs;
+    const int count = device_count();
+    for (int id = 0; id < count; ++id)
+        inputs.push_back({std::to_string(id), device_name(static_cast<UINT_PTR>(id))});
+    return inputs;
+}
+
+// The device that name stands for: its number as -d list shows it, or its
+// name in any case; -1, with the reason recorded, when there is none.
+int device_id(const char* name)
+{
+    const int count = device_count();
+    char* end = nullptr;
+    const long number = std::strtol(name, &end, 10);
+    if (*name >= '0' && *name <= '9' && *end == '\0' && number < count)
+        return static_cast<int>(number);
+    for (int id = 0; id < count; ++id)
+        if (_stricmp(device_name(static_cast<UINT_PTR>(id)).c_str(), name) == 0)
+            return id;
+    if (count == 0)
+        std::snprintf(wave_in.error, sizeof wave_in.error, "there is no wave input device");
+    else if (count == 1)
+        std::snprintf(wave_in.error, sizeof wave_in.error, "the one wave input device is number 0");
+    else
+        std::snprintf(wave_in.error, sizeof wave_in.error, "the wave input devices are numbered 0 to %d", count - 1);
+    return -1;
+}
+
+bool probe(const char* name, uint32_t* formats)
+{
+    wave_in.error[0] = '\0';
+    const int id = device_id(name);
+    if (id < 0)
+        return false;
+    *formats = device_formats(id);
+    return true;
+}
+
+bool open(const char* name, int32_t rate)
 {
     ensure_guard();
     wave_in.error[0] = '\0';
+    const int id = name ? device_id(name) : -1;
+    if (name && id < 0)
+        return false;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 1;
@@ -105,11 +162,22 @@ bool open(int32_t rate)
     format.wBitsPerSample = 8;
     format.cbSize = 0;
     HWAVEIN handle = nullptr;
-    if (failed("waveInOpen", waveInOpen(&handle, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(on_wave_in), 0,
-                                        CALLBACK_FUNCTION)))
+    const auto callback = reinterpret_cast<DWORD_PTR>(on_wave_in);
+    // A named device goes through the mapper, which converts rate and format where it cannot.
+    const UINT device = name ? static_cast<UINT>(id) : WAVE_MAPPER;
+    const DWORD flags = CALLBACK_FUNCTION | (name ? WAVE_MAPPED : 0);
+    if (failed("waveInOpen", waveInOpen(&handle, device, &format, callback, 0, flags)))
         return false;
     wave_in.handle = handle;
+    wave_in.open_name = device_name(name ? static_cast<UINT_PTR>(id) : WAVE_MAPPER);
+    if (wave_in.open_name.empty())
+        wave_in.open_name = name ? name : "the default wave input";
     return true;
+}
+
+std::string open_name()
+{
+    return wave_in.open_name;
 }
 
 void start()
@@ -198,8 +266,8 @@ const char* last_error()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{device_count, device_formats, open,  start,     add_buffer,
-                                      stop,         reset,          close, last_error};
+    static const CaptureDevice device{device_count, device_formats, list, probe, open,  open_name,
+                                      start,        add_buffer,     stop, reset, close, last_error};
     return device;
 }
 

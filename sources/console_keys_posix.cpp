@@ -125,6 +125,11 @@ bool byte_waiting(int timeout_ms)
     return poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN);
 }
 
+bool present()
+{
+    return open_terminal();
+}
+
 bool key_waiting()
 {
     // poll() is allowed in the background too; only reading and setting the mode are not.
@@ -150,6 +155,6 @@ int read_key()
 
 const ConsoleKeys& console_platform()
 {
-    static const ConsoleKeys keys{key_waiting, read_key};
+    static const ConsoleKeys keys{present, key_waiting, read_key};
     return keys;
 }

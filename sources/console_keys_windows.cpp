@@ -2,6 +2,7 @@
 // they read the console itself, whatever standard input is, and without echo.
 // No console: no key is ever waiting.
 #include <conio.h>
+#include <windows.h>
 
 #include "sources/capture_device.h"
 
@@ -11,6 +12,19 @@ constexpr int kExtendedPrefix = 0x00;
 constexpr int kExtendedPrefixAlt = 0xE0;
 // Extended keys are handed on above the range of plain keys, so none is a stop key.
 constexpr int kExtendedBase = 0x100;
+
+bool present()
+{
+    // The console's own input, which the C runtime's key functions read.
+    const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(input, &mode) != 0;
+    CloseHandle(input);
+    return console;
+}
 
 bool key_waiting()
 {
@@ -31,6 +45,6 @@ int read_key()
 
 const ConsoleKeys& console_platform()
 {
-    static const ConsoleKeys keys{key_waiting, read_key};
+    static const ConsoleKeys keys{present, key_waiting, read_key};
     return keys;
 }

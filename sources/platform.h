@@ -12,6 +12,13 @@ void install_stop_handlers();
 // Standard output and error write their bytes unchanged (no CR LF on any platform).
 void use_binary_standard_streams();
 
+// True when stream writes to a terminal (a console on Windows), where a line
+// may be drawn over in place.
+bool is_terminal(FILE* stream);
+// The width of the terminal stream writes to, when this program may draw on
+// it now (a job in the background may not); 0 otherwise.
+int terminal_columns(FILE* stream);
+
 // Reads up to size bytes from an input opened without a stdio buffer; fewer
 // only at its end, on a read error, or once a stop is requested. A pipe that
 // has nothing to give never holds a stop up for long.

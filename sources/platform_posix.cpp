@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -30,6 +31,23 @@ void install_stop_handlers()
 }
 
 void use_binary_standard_streams() {}
+
+bool is_terminal(FILE* stream)
+{
+    return isatty(fileno(stream)) == 1;
+}
+
+int terminal_columns(FILE* stream)
+{
+    const int fd = fileno(stream);
+    // A background job drawing would scribble over its shell's prompt.
+    if (isatty(fd) != 1 || tcgetpgrp(fd) != getpgrp())
+        return 0;
+    winsize size{};
+    // A terminal that does not say how wide it is gets the classic width.
+    constexpr int kClassicColumns = 80;
+    return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : kClassicColumns;
+}
 
 size_t read_input(FILE* file, void* buffer, size_t size)
 {

@@ -29,6 +29,32 @@ void use_binary_standard_streams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+namespace {
+// The console screen stream writes to; false when it writes elsewhere (NUL is a character device too).
+bool console_screen(FILE* stream, CONSOLE_SCREEN_BUFFER_INFO& info)
+{
+    const int fd = _fileno(stream);
+    if (fd < 0 || !_isatty(fd))
+        return false;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(handle, &info) != 0;
+}
+}  // namespace
+
+bool is_terminal(FILE* stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return console_screen(stream, info);
+}
+
+int terminal_columns(FILE* stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!console_screen(stream, info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 size_t read_input(FILE* file, void* buffer, size_t size)
 {
     // A console control handler cannot wake a read that waits: a stop is seen between reads.

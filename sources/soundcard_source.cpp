@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "sources/stop_signal.h"
@@ -19,7 +20,9 @@ struct CaptureState {
     CaptureBuffer header_b{nullptr, 0, {0}};
     CaptureBuffer* current_header = nullptr;
     bool stop_requested = false;
+    int calls_to_key_look = 0;  // at_end calls left before it looks at the keyboard
     bool device_open = false;
+    std::string open_error;  // a failed open's message, when made up of parts
 };
 CaptureState capture_state;
 
@@ -56,26 +59,45 @@ bool SoundcardSource::open(const char*)
         keys = &console_platform();
     capture_error = nullptr;
 
-    const int count = device->device_count();
-    if (count < 1) {
-        // A build without sound input says so rather than blaming the machine.
-        const char* reason = device->last_error ? device->last_error() : nullptr;
-        error_message = reason ? reason : kNoDevices;
-        return false;
-    }
-    // Among equally good devices the highest id wins; the scan only decides the rate.
+    rate_converted = false;
+
     int best = 0;
-    for (int id = count - 1; id >= 0; --id) {
-        const int s = score(device->device_formats(id));
-        if (s > best)
-            best = s;
-    }
-    if (best == 0) {
-        error_message = kNoSuitableDevice;
-        return false;
+    if (device_name) {
+        uint32_t formats = 0;
+        if (!device->probe(device_name, &formats)) {
+            const char* reason = device->last_error ? device->last_error() : nullptr;
+            capture_state.open_error = std::string("cannot open the sound input ") + device_name;
+            if (reason && *reason)
+                capture_state.open_error += std::string(" (") + reason + ")";
+            error_message = capture_state.open_error.c_str();
+            return false;
+        }
+        // A named input is taken whatever it records: the system converts it to the better rate.
+        best = score(formats);
+        rate_converted = best == 0;
+        if (rate_converted)
+            best = 2;
+    } else {
+        const int count = device->device_count();
+        if (count < 1) {
+            // A build without sound input says so rather than blaming the machine.
+            const char* reason = device->last_error ? device->last_error() : nullptr;
+            error_message = reason ? reason : kNoDevices;
+            return false;
+        }
+        // Among equally good devices the highest id wins; the scan only decides the rate.
+        for (int id = count - 1; id >= 0; --id) {
+            const int s = score(device->device_formats(id));
+            if (s > best)
+                best = s;
+        }
+        if (best == 0) {
+            error_message = kNoSuitableDevice;
+            return false;
+        }
     }
     sample_rate = best == 2 ? kCaptureRateHigh : kCaptureRateLow;
-    if (!device->open(sample_rate)) {
+    if (!device->open(device_name, sample_rate)) {
         error_message = kOpenRefused;
         return false;
     }
@@ -91,6 +113,7 @@ bool SoundcardSource::open(const char*)
         return false;
     }
     capture_state.stop_requested = false;
+    capture_state.calls_to_key_look = 0;
     buffer_length = kCaptureBufferLength;
     for (auto [header, data] : {std::pair{&capture_state.header_a, capture_state.capture_buffer_a},
                                 std::pair{&capture_state.header_b, capture_state.capture_buffer_b}}) {
@@ -146,6 +169,9 @@ void SoundcardSource::take_buffer()
     buffer_data = capture_state.read_copy;
     capture_state.current_header =
         header == &capture_state.header_a ? &capture_state.header_b : &capture_state.header_a;
+    // The meter sees what was recorded, not the silence that stands in for a dead device.
+    if (buffer_taken && !capture_error)
+        buffer_taken(buffer_data, buffer_length);
 }
 
 int8_t SoundcardSource::next_sample()
@@ -158,10 +184,15 @@ int8_t SoundcardSource::next_sample()
 
 bool SoundcardSource::at_end()
 {
-    if (keys->key_waiting()) {
-        const int key = keys->read_key();
-        if (key == kKeyEscape || key == 'Q' || key == 'q')
-            capture_state.stop_requested = true;
+    if (--capture_state.calls_to_key_look < 0) {
+        capture_state.calls_to_key_look = kKeyLookEvery - 1;
+        if (keys->key_waiting()) {
+            const int key = keys->read_key();
+            if (key == kKeyEscape || key == 'Q' || key == 'q')
+                capture_state.stop_requested = true;
+            // Keys come in bursts (an escape sequence, keys typed ahead): the next call reads on.
+            capture_state.calls_to_key_look = 0;
+        }
     }
     return capture_state.stop_requested || capture_error || stop_requested();
 }

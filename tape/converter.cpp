@@ -102,6 +102,8 @@ void converter_reset()
     converter.out = stdout;
     converter.after_block = nullptr;
     converter.block_seen = nullptr;
+    converter.before_line = nullptr;
+    converter.after_line = nullptr;
     reset_loop_state();
     tape_report_reset();
 }
@@ -139,6 +141,8 @@ void convert_tape()
         const bool bad = block_is_bad();
         if (converter.block_seen)
             converter.block_seen(bad);
+        if (converter.before_line)
+            converter.before_line();
         if (!bad)
             handle_good_block(name_length);
         else
@@ -146,6 +150,8 @@ void convert_tape()
         std::fputc('\n', converter.out);
         // Someone watching a capture, even through a pipe, sees each block as it comes.
         std::fflush(converter.out);
+        if (converter.after_line)
+            converter.after_line();
     }
     write_closing_chunks();
 }

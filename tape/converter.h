@@ -13,6 +13,10 @@ struct ConverterState {
     // Called for every block captured, once judged (bad: it failed the block
     // checks), with the capture still in place; when set.
     void (*block_seen)(bool bad);
+    // Called just before a progress line begins and just after it is flushed,
+    // when set: a status line drawn on the terminal steps aside for it.
+    void (*before_line)();
+    void (*after_line)();
 
     // Loop state.
     bool expecting_new_file;

@@ -21,7 +21,8 @@ namespace {
 // The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>]\n\n"
+    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
+    "[-d <name or list>]\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
     " sound hardware will be used\n"
@@ -34,6 +35,7 @@ const std::string kHelp =
     "\t-b if this switch is set, a beep occurs on errors\n"
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
     "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
+    "\t-d picks the sound input - list shows them\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
     "\tworks with or without spaces between options and parameters\n"
@@ -57,6 +59,8 @@ struct Expect {
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
     int32_t channel = kChannelLeft;
+    bool list = false;
+    const char* device = nullptr;
 };
 
 struct Case {
@@ -156,6 +160,29 @@ const Case kCases[] = {
     {"a fault does not stop the parsing",
      {"-z", "-o", "x.uef", "-tS"},
      with({.status = kInvalidOption, .is_signed = true})},
+    // -d list is the one command line that needs no -o.
+    {"-d list without -o: the list", {"-d", "list"}, with({.output = nullptr, .list = true})},
+    {"-d list in capitals, attached", {"/DLIST"}, with({.output = nullptr, .list = true})},
+    {"-d list with -o: the list", {"-o", "x.uef", "-d", "list"}, with({.list = true})},
+    {"-d list then -h: help", {"-d", "list", "-h"}, with({.status = kShowHelp, .output = nullptr, .list = true})},
+    // Without -o, -d list still stands for it: a fault is shown as one.
+    {"-d list and a fault: invalid",
+     {"-d", "list", "-z"},
+     with({.status = kInvalidOption, .output = nullptr, .list = true})},
+    {"-d a name", {"-o", "x.uef", "-d", "hw:1,0"}, with({.device = "hw:1,0"})},
+    {"-d a name attached", {"-o", "x.uef", "-dplughw:1"}, with({.device = "plughw:1"})},
+    {"-d a name that begins with list", {"-o", "x.uef", "-d", "listener"}, with({.device = "listener"})},
+    {"-d list then a name: the name", {"-o", "x.uef", "-d", "list", "-d", "2"}, with({.device = "2"})},
+    {"-d a name then list: the list", {"-o", "x.uef", "-d", "2", "-d", "list"}, with({.list = true})},
+    {"-d a name without -o: plain help",
+     {"-d", "hw:1"},
+     with({.status = kShowHelp, .output = nullptr, .device = "hw:1"})},
+    {"-d empty: fault", {"-o", "x.uef", "-d", ""}, with({.status = kInvalidOption})},
+    {"-d last after -o: invalid", {"-o", "x.uef", "-d"}, with({.status = kInvalidOption})},
+    // The input is named, so the device goes unused.
+    {"-d with a file input",
+     {"-o", "x.uef", "-i", "t.wav", "-d", "hw:1"},
+     with({.input = "t.wav", .source = Src::Wav, .device = "hw:1"})},
 };
 
 CASSORA_PRINT_ROW_AS_WHAT(Case)
@@ -212,6 +239,8 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_STREQ(converter.beep_text, e.beep);
     EXPECT_EQ(chunk_writer.leadin_style, e.leadin);
     EXPECT_EQ(wav_source.channel_choice, e.channel);
+    EXPECT_EQ(settings.list_inputs, e.list);
+    EXPECT_STREQ(soundcard_source.device_name, e.device);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
@@ -220,10 +249,10 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
 {
     reset_all_modules();
     char prog[] = "cassora", o[] = "-o", x[] = "x.uef", i[] = "-i", name[] = "a.wav", t[] = "-ts", f[] = "-f8000",
-         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", c[] = "-cm";
-    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, c};
+         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", c[] = "-cm", d[] = "-dhw:1";
+    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, c, d};
     CapturedOutput out;
-    ASSERT_EQ(parse_command_line(12, first, out.stream()), kRun);
+    ASSERT_EQ(parse_command_line(13, first, out.stream()), kRun);
     char* second[] = {prog, o, x};
     ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
     EXPECT_EQ(settings.input_name, nullptr);
@@ -236,6 +265,13 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_EQ(chunk_writer.leadin_style, kLeadinWithDummyByte);
     EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
     EXPECT_EQ(wav_source.channel_choice, kChannelLeft);
+    EXPECT_EQ(soundcard_source.device_name, nullptr);
+    char list[] = "-dlist";
+    char* third[] = {prog, list};
+    ASSERT_EQ(parse_command_line(2, third, out.stream()), kRun);
+    ASSERT_TRUE(settings.list_inputs);
+    ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
+    EXPECT_FALSE(settings.list_inputs);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ protected:
         d.realtime = false;
         d.after_end = after_end;
         use_device(random_bytes(kLength * 3 / 2, 6), d);
-        ASSERT_TRUE(device.open(44100));
+        ASSERT_TRUE(device.open(nullptr, 44100));
         device.start();
         device.add_buffer(&a.header);
         device.add_buffer(&b.header);
@@ -142,13 +142,13 @@ TEST_F(AlsaBackendTest, OpensOnlyAtARateTheDeviceOffers)
     TestDevice d;
     d.rates = "22050";
     use_device({0x80}, d);
-    EXPECT_FALSE(device.open(44100));
+    EXPECT_FALSE(device.open(nullptr, 44100));
     // A failed open leaves nothing that the rest could trip over.
     device.start();
     device.stop();
     device.reset();
     device.close();
-    EXPECT_TRUE(device.open(22050));
+    EXPECT_TRUE(device.open(nullptr, 22050));
 }
 
 TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
@@ -157,7 +157,7 @@ TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
     TestDevice d;
     d.realtime = false;
     use_device(samples, d);
-    ASSERT_TRUE(device.open(44100));
+    ASSERT_TRUE(device.open(nullptr, 44100));
     device.start();
     device.add_buffer(&a.header);
     device.add_buffer(&b.header);
@@ -180,7 +180,7 @@ TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
     TestDevice d;
     d.realtime = false;
     use_device(random_bytes(3 * kLength, 9), d);
-    ASSERT_TRUE(device.open(44100));
+    ASSERT_TRUE(device.open(nullptr, 44100));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         device.start();
@@ -234,7 +234,7 @@ TEST_F(AlsaBackendTest, TheSourceCapturesAt22050WhenThatIsAllThereIs)
     use_device(samples, d);
     stop_signal_reset();
     SoundcardSource source;
-    static const ConsoleKeys no_keys{[] { return false; }, [] { return -1; }};
+    static const ConsoleKeys no_keys{[] { return false; }, [] { return false; }, [] { return -1; }};
     source.keys = &no_keys;
     ASSERT_TRUE(source.open(nullptr)) << (error_message ? error_message : "");
     EXPECT_EQ(source.get_sample_rate(), 22050);

@@ -6,6 +6,8 @@
 //       type cassoratest
 //       file "/path/tape.raw"     # the samples
 //       rates [ 44100 22050 ]     # the rates offered; [ ] offers none
+//       format "U8"               # the one sample format offered: U8 (default) or S16_LE
+//       channels 1                # the one channel count offered, every channel playing the file
 //       realtime true             # paced by the clock (default), or false: as fast as read
 //       stall_after_end false     # after the file: silence (0x80) forever, or true: nothing more
 //       disconnect_after_end false # true: after the file the device is gone (reads fail)
@@ -133,12 +135,20 @@ snd_pcm_sframes_t tape_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area
                                 snd_pcm_uframes_t size)
 {
     TapeDevice& d = *device_of(io);
-    const snd_pcm_channel_area_t& area = areas[0];
-    auto* out = static_cast<uint8_t*>(area.addr) + (area.first + offset * area.step) / 8;
-    const size_t step = area.step / 8;
-    for (snd_pcm_uframes_t i = 0; i < size; ++i) {
-        const uint64_t at = d.base + d.served + i;
-        out[i * step] = at < d.samples.size() ? d.samples[at] : kSilence;
+    for (unsigned channel = 0; channel < io->channels; ++channel) {
+        const snd_pcm_channel_area_t& area = areas[channel];
+        for (snd_pcm_uframes_t i = 0; i < size; ++i) {
+            const uint64_t at = d.base + d.served + i;
+            const uint8_t sample = at < d.samples.size() ? d.samples[at] : kSilence;
+            auto* out = static_cast<uint8_t*>(area.addr) + (area.first + (offset + i) * area.step) / 8;
+            if (io->format == SND_PCM_FORMAT_U8) {
+                *out = sample;
+            } else {  // S16_LE: the same level, sixteen bits wide
+                const auto wide = static_cast<uint16_t>((sample - 128) * 256);
+                out[0] = static_cast<uint8_t>(wide);
+                out[1] = static_cast<uint8_t>(wide >> 8);
+            }
+        }
     }
     d.served += size;
     return static_cast<snd_pcm_sframes_t>(size);
@@ -219,16 +229,16 @@ bool read_file(const char* path, std::vector<uint8_t>& out)
     return ok;
 }
 
-// Offers only what the capture asks for: mono U8, and the configured rates.
-int set_constraints(snd_pcm_ioplug_t* io, const std::vector<unsigned>& rates)
+// Offers the one format and channel count configured, and the configured rates.
+int set_constraints(snd_pcm_ioplug_t* io, const std::vector<unsigned>& rates, unsigned format, unsigned channels)
 {
     static const unsigned kAccess[] = {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED};
-    static const unsigned kFormats[] = {SND_PCM_FORMAT_U8};
+    const unsigned formats[] = {format};
     int err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 2, kAccess);
     if (err >= 0)
-        err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, kFormats);
+        err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats);
     if (err >= 0)
-        err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 1);
+        err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, channels, channels);
     // ALSA reads an empty list as no limit; a device offering no rate gets an empty range instead.
     if (err >= 0 && rates.empty())
         err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, 2, 1);
@@ -254,6 +264,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
     int realtime = 1;
     int stall_after_end = 0;
     int disconnect_after_end = 0;
+    unsigned format = SND_PCM_FORMAT_U8;
+    long channels = 1;
 
     snd_config_iterator_t i = nullptr;
     snd_config_iterator_t next = nullptr;
@@ -291,6 +303,18 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
         } else if (!std::strcmp(id, "disconnect_after_end")) {
             if ((disconnect_after_end = snd_config_get_bool(node)) < 0)
                 return disconnect_after_end;
+        } else if (!std::strcmp(id, "format")) {
+            const char* text = nullptr;
+            if (snd_config_get_string(node, &text) < 0 || (std::strcmp(text, "U8") && std::strcmp(text, "S16_LE"))) {
+                SNDERR("cassoratest: format must be U8 or S16_LE");
+                return -EINVAL;
+            }
+            format = std::strcmp(text, "U8") == 0 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+        } else if (!std::strcmp(id, "channels")) {
+            if (snd_config_get_integer(node, &channels) < 0 || channels < 1 || channels > 2) {
+                SNDERR("cassoratest: channels must be 1 or 2");
+                return -EINVAL;
+            }
         } else {
             SNDERR("cassoratest: unknown field %s", id);
             return -EINVAL;
@@ -337,7 +361,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
         delete d;
         return err;
     }
-    if ((err = set_constraints(&d->io, rates)) < 0) {
+    if ((err = set_constraints(&d->io, rates, format, static_cast<unsigned>(channels))) < 0) {
         snd_pcm_ioplug_delete(&d->io);  // calls tape_close, which frees d
         return err;
     }

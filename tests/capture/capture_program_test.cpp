@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "tape/image_content.h"
-#include "tests/capture/test_alsa_config.h"
-#include "tests/capture/test_tape.h"
+#include "tests/capture/capture_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
@@ -30,90 +29,11 @@
 namespace {
 using namespace std::chrono_literals;
 
-std::string env_or_empty(const char* name)
+// The start line of a capture with no terminal, so no keyboard.
+std::string listening(const std::string& input, int rate)
 {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    return "Listening to " + input + " at " + std::to_string(rate) + " Hz; Ctrl+C stops it.\n";
 }
-
-size_t count_found(const std::string& text)
-{
-    size_t n = 0;
-    for (const std::string& line : split_lines(text))
-        n += line.rfind("Found", 0) == 0;
-    return n;
-}
-
-// Waits until path holds at least found "Found" lines; false when the time is up first.
-bool wait_for_found(const std::string& path, size_t found, std::chrono::seconds limit)
-{
-    return wait_until([&] { return count_found(read_text(path)) >= found; }, limit, 20ms);
-}
-
-// The closing report of a capture that read the whole test tape into image.
-std::string whole_report(const std::string& image)
-{
-    return "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n";
-}
-
-class CaptureProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_FALSE(test_plugin_path().empty()) << "CASSORA_ALSA_TEST_PLUGIN is not set"; }
-
-    // Writes the tape, converts it from the file as the reference.
-    void make_tape(int rate, bool square_waves = false, double noise = 0)
-    {
-        tape = make_test_tape(rate, square_waves, noise);
-        ASSERT_TRUE(write_file(dir.path("tape.raw"), tape.samples));
-        ChildSetup setup;
-        setup.args = {cassora, "-i", dir.path("tape.raw"), "-f", std::to_string(rate), "-o", dir.path("ref.uef")};
-        setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
-        setup.stdout_path = dir.path("ref.out");
-        const ChildResult result = run_child(setup, 60s);
-        ASSERT_TRUE(result.exited);
-        ASSERT_EQ(result.code, 0);
-        reference_out = read_text(dir.path("ref.out"));
-        ASSERT_EQ(count_found(reference_out), tape.blocks.size()) << reference_out;
-        reference_chunks = image_chunks(dir.path("ref.uef"));
-        ASSERT_EQ(image_tape_blocks(reference_chunks), tape.blocks);
-    }
-
-    // The ALSA configuration file for device.
-    std::string config_for(TestDevice device)
-    {
-        device.file = dir.path("tape.raw");
-        const std::string path = dir.path("alsa.conf");
-        EXPECT_TRUE(write_file(path, test_device_config(device)));
-        return path;
-    }
-
-    // A capture with the given ALSA configuration and no terminal, not waited for.
-    pid_t start_capture(const std::string& config)
-    {
-        ChildSetup setup;
-        setup.args = {cassora, "-o", dir.path("live.uef")};
-        setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
-        setup.env = {{"ALSA_CONFIG_PATH", config}};
-        setup.stdout_path = dir.path("live.out");
-        setup.stderr_path = dir.path("live.err");
-        return start_child(setup);
-    }
-
-    // The capture's image holds exactly the tape's blocks, in the reference's chunks.
-    void expect_whole_image()
-    {
-        const std::vector<UefChunk> chunks = image_chunks(dir.path("live.uef"));
-        EXPECT_EQ(image_tape_blocks(chunks), tape.blocks);
-        EXPECT_EQ(chunks, reference_chunks);
-    }
-
-    const std::string cassora = CASSORA_BINARY;
-    std::vector<std::string> options;  // for the reference conversion and the capture alike
-    TempDir dir;
-    TestTape tape;
-    std::string reference_out;
-    std::vector<UefChunk> reference_chunks;
-};
 
 struct RefusalCase {
     const char* what;
@@ -179,7 +99,8 @@ TEST_F(CaptureProgramTest, ADeviceThatGoesQuietEndsTheCaptureWithAWholeImage)
         const ChildResult result = wait_child(start_capture(config_for(d)), 60s);
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.code, 5);
-        EXPECT_EQ(read_text(dir.path("live.err")), c.error + whole_report(dir.path("live.uef")));
+        EXPECT_EQ(read_text(dir.path("live.err")),
+                  listening("default", 22050) + c.error + whole_report(dir.path("live.uef")));
         EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
         expect_whole_image();
     }
@@ -196,7 +117,7 @@ TEST_F(CaptureProgramTest, SigtermEndsACaptureNormally)
     const ChildResult result = wait_child(pid, 30s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(read_text(dir.path("live.err")), whole_report(dir.path("live.uef")));
+    EXPECT_EQ(read_text(dir.path("live.err")), listening("default", 44100) + whole_report(dir.path("live.uef")));
     EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
     expect_whole_image();
 }
@@ -214,41 +135,10 @@ TEST_F(CaptureProgramTest, FilteredMeasureKeepsUpWithAHissyTapeInRealTime)
     const ChildResult result = wait_child(pid, 10s);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(read_text(dir.path("live.err")), whole_report(dir.path("live.uef")));
+    EXPECT_EQ(read_text(dir.path("live.err")), listening("default", 44100) + whole_report(dir.path("live.uef")));
     EXPECT_EQ(read_text(dir.path("live.out")), reference_out);
     expect_whole_image();
 }
-
-// Runs tmux on a server of its own, so that no other tmux user is disturbed.
-class Tmux {
-public:
-    explicit Tmux(std::string program) : program_(std::move(program))
-    {
-        socket_ = "cassora-capture-" + std::to_string(getpid());
-    }
-    ~Tmux() { run("kill-server"); }
-    Tmux(const Tmux&) = delete;
-    Tmux& operator=(const Tmux&) = delete;
-
-    // tmux's output for args (already quoted for the shell).
-    std::string run(const std::string& args) const
-    {
-        const std::string command = "env -u TMUX '" + program_ + "' -L " + socket_ + " -f /dev/null " + args + " 2>&1";
-        std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            std::array<char, 4096> chunk{};
-            size_t got = 0;
-            while ((got = std::fread(chunk.data(), 1, chunk.size(), p)) > 0)
-                out.append(chunk.data(), got);
-            pclose(p);
-        }
-        return out;
-    }
-
-private:
-    std::string program_;
-    std::string socket_;
-};
 
 enum class StopBy { Escape, LetterQ, Sigint };
 
@@ -309,7 +199,9 @@ protected:
         ASSERT_TRUE(wait_until([&] { return file_exists(dir.path("rc")); }, 20s, 20ms)) << "the capture did not stop";
 
         EXPECT_EQ(read_text(dir.path("rc")), "0\n");
-        EXPECT_EQ(read_text(dir.path("live.err")), whole_report("live.uef"));
+        // Standard error is a file, so no status line; the terminal gives the keys.
+        EXPECT_EQ(read_text(dir.path("live.err")),
+                  "Listening to default at 44100 Hz; press Escape or Q to stop.\n" + whole_report("live.uef"));
         const std::string before = read_text(dir.path("stty.before"));
         EXPECT_FALSE(before.empty());
         EXPECT_EQ(read_text(dir.path("stty.after")), before) << "the terminal was not restored";

@@ -18,48 +18,11 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/polling.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 using namespace std::chrono_literals;
-
-class Pty {
-public:
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        name = ptsname(master);
-        // Held open by the test so that the terminal's mode can be read at any time.
-        slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-    }
-    ~Pty()
-    {
-        if (slave >= 0)
-            close(slave);
-        if (master >= 0)
-            close(master);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    bool ok() const { return slave >= 0; }
-    void type(const std::string& bytes) const
-    {
-        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    termios mode() const
-    {
-        termios t{};
-        tcgetattr(slave, &t);
-        return t;
-    }
-
-    int master = -1;
-    int slave = -1;
-    std::string name;
-};
 
 bool same_mode(const termios& a, const termios& b)
 {
@@ -107,7 +70,7 @@ protected:
         return start_child(setup);
     }
 
-    Pty pty;
+    PseudoTerminal pty;
     termios before{};
     TempDir dir;
     std::string out_path = dir.path("probe.out");
@@ -136,7 +99,7 @@ TEST_F(ConsoleKeysTest, KeysComeOneByOneAndEscapeSequencesAreSwallowed)
     size_t expected_lines = 1;
     for (const TypedKey& k : keys) {
         SCOPED_TRACE(k.what);
-        pty.type(k.bytes);
+        ASSERT_TRUE(pty.type(k.bytes));
         const std::vector<std::string> lines = wait_for_lines(out_path, ++expected_lines);
         ASSERT_GE(lines.size(), expected_lines);
         EXPECT_EQ(lines[expected_lines - 1], k.line);
@@ -172,7 +135,7 @@ TEST_F(ConsoleKeysTest, EveryWayOfStoppingRestoresTheTerminal)
         if (c.signal)
             kill(pid, c.signal);
         else
-            pty.type(c.bytes);
+            ASSERT_TRUE(pty.type(c.bytes));
         const ChildResult result = wait_child(pid, 10s);
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.code, 0);
@@ -187,7 +150,7 @@ TEST_F(ConsoleKeysTest, ABackgroundJobLeavesTheTerminalAlone)
     // stopped by the kernel; the harness reports that as exit code 125.
     const pid_t pid = start_probe(true, "400");
     ASSERT_EQ(wait_for_lines(out_path, 1), std::vector<std::string>{"started"});
-    pty.type("q");
+    ASSERT_TRUE(pty.type("q"));
     EXPECT_TRUE(same_mode(pty.mode(), before));
     const ChildResult result = wait_child(pid, 10s);
     EXPECT_TRUE(result.exited);

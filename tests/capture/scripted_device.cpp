@@ -30,11 +30,30 @@ uint32_t formats(int id)
 {
     return id >= 0 && static_cast<size_t>(id) < device_script.formats.size() ? device_script.formats[id] : 0;
 }
-bool open_device(int32_t rate)
+std::vector<CaptureInput> list()
+{
+    return device_script.inputs;
+}
+bool probe(const char* name, uint32_t* formats)
+{
+    for (size_t id = 0; id < device_script.inputs.size(); ++id) {
+        if (device_script.inputs[id].name == name) {
+            *formats = id < device_script.formats.size() ? device_script.formats[id] : 0;
+            return true;
+        }
+    }
+    return false;
+}
+bool open_device(const char* name, int32_t rate)
 {
     device_script.calls.push_back("open");
+    device_script.opened_name = name ? name : "";
     device_script.opened_rate = rate;
     return device_script.open_succeeds;
+}
+std::string open_name()
+{
+    return device_script.opened_name.empty() ? "scripted" : device_script.opened_name;
 }
 void start()
 {
@@ -93,13 +112,13 @@ void reset_scripts()
 
 const CaptureDevice& scripted_device()
 {
-    static const CaptureDevice device{count, formats, open_device,  start,     add_buffer,
-                                      stop,  reset,   close_device, last_error};
+    static const CaptureDevice device{count, formats,    list, probe, open_device,  open_name,
+                                      start, add_buffer, stop, reset, close_device, last_error};
     return device;
 }
 
 const ConsoleKeys& scripted_keys()
 {
-    static const ConsoleKeys keys{key_waiting, read_key};
+    static const ConsoleKeys keys{[] { return key_script.console; }, key_waiting, read_key};
     return keys;
 }

@@ -14,12 +14,14 @@
 struct DeviceScript {
     int count = 1;
     std::vector<uint32_t> formats{kFormat44kMono8 | kFormat22kMono8};
+    std::vector<CaptureInput> inputs;  // what list gives; probe finds a name here, with the formats of its index
     bool open_succeeds = true;
     const char* error = nullptr;     // what last_error reports
     std::vector<uint8_t> recording;  // what the device records, in order; silence (0x80) after it
     size_t buffers_to_fill = SIZE_MAX;
 
     // What the source did to the device.
+    std::string opened_name;  // empty: the default device
     int32_t opened_rate = 0;
     std::vector<std::string> calls;     // "open", "start", "stop", "reset", "close" in order
     std::vector<CaptureBuffer*> added;  // every add_buffer argument in order

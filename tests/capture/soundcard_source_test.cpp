@@ -103,6 +103,78 @@ TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
     }
 }
 
+struct NamedCase {
+    const char* what;
+    uint32_t formats;  // what the named input records as it is
+    int32_t rate;
+    bool converted;
+};
+
+TEST_F(SoundcardSourceTest, ANamedInputIsTakenWhateverItRecords)
+{
+    const NamedCase cases[] = {
+        {"both rates", k44 | k22, 44100, false},
+        {"22.05 kHz only", k22, 22050, false},
+        // The system converts; the default device would be refused here.
+        {"neither rate", 0, 44100, true},
+    };
+    for (const NamedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_scripts();
+        // Another input, better than the one named, must not be taken instead.
+        device_script.inputs = {{"other", "an input not named"}, {"hw:1,0", "the one named"}};
+        device_script.formats = {k44 | k22, c.formats};
+        source.device_name = "hw:1,0";
+        ASSERT_TRUE(source.open(nullptr)) << (error_message ? error_message : "");
+        EXPECT_EQ(device_script.opened_name, "hw:1,0");
+        EXPECT_EQ(device_script.opened_rate, c.rate);
+        EXPECT_EQ(source.get_sample_rate(), c.rate);
+        EXPECT_EQ(source.rate_converted, c.converted);
+        source.close();
+    }
+    // Back to the default device, which keeps its own rule.
+    reset_scripts();
+    device_script.formats = {k22};
+    source.device_name = nullptr;
+    ASSERT_TRUE(source.open(nullptr));
+    EXPECT_EQ(device_script.opened_name, "");
+    EXPECT_EQ(source.get_sample_rate(), 22050);
+    EXPECT_FALSE(source.rate_converted);
+}
+
+TEST_F(SoundcardSourceTest, AnUnknownInputIsNamedInTheError)
+{
+    device_script.inputs = {{"default", ""}};
+    device_script.error = "No such file or directory";
+    source.device_name = "hw:9";
+    EXPECT_FALSE(source.open(nullptr));
+    ASSERT_NE(error_message, nullptr);
+    EXPECT_STREQ(error_message, "cannot open the sound input hw:9 (No such file or directory)");
+    EXPECT_TRUE(device_script.calls.empty()) << "nothing was opened";
+}
+
+TEST_F(SoundcardSourceTest, TheMeterSeesEveryBufferAsRecorded)
+{
+    // Each buffer as taken, and nothing once the device has gone quiet.
+    static std::vector<uint8_t> seen;
+    static int calls = 0;
+    seen.clear();
+    calls = 0;
+    device_script.recording = random_bytes(3 * kBuffer, 5);
+    device_script.buffers_to_fill = 3;
+    source.buffer_taken = [](const uint8_t* samples, uint32_t count) {
+        seen.insert(seen.end(), samples, samples + count);
+        ++calls;
+    };
+    ASSERT_TRUE(source.open(nullptr));
+    EXPECT_EQ(calls, 1) << "the first buffer, taken by open";
+    for (size_t i = 0; i < 4 * kBuffer; ++i)
+        source.next_sample();
+    ASSERT_NE(source.capture_error, nullptr);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(seen, device_script.recording);
+}
+
 TEST_F(SoundcardSourceTest, SamplesAreSignedAroundTheCentre)
 {
     // Unsigned bytes centred on 0x80 become signed samples centred on 0.
@@ -177,7 +249,7 @@ TEST_F(SoundcardSourceTest, StopKeysEndTheCaptureOthersAreConsumed)
         SCOPED_TRACE(c.what);
         reset_scripts();
         ASSERT_TRUE(source.open(nullptr));
-        EXPECT_FALSE(source.at_end());
+        // Typed before the first look, which comes with the first call.
         key_script.keys.assign(c.keys.begin(), c.keys.end());
         std::vector<bool> seen;
         for (size_t i = 0; i < c.at_end.size(); ++i)
@@ -190,6 +262,18 @@ TEST_F(SoundcardSourceTest, StopKeysEndTheCaptureOthersAreConsumed)
         EXPECT_FALSE(source.at_end());
         source.close();
     }
+}
+
+TEST_F(SoundcardSourceTest, TheKeyboardIsLookedAtOnceInSoManyCalls)
+{
+    ASSERT_TRUE(source.open(nullptr));
+    EXPECT_FALSE(source.at_end());  // the first look: nothing typed yet
+    key_script.keys = {'q'};
+    for (int call = 1; call < kKeyLookEvery; ++call)
+        ASSERT_FALSE(source.at_end()) << "call " << call;
+    EXPECT_EQ(key_script.keys.size(), 1u) << "looked before its time";
+    EXPECT_TRUE(source.at_end()) << "a key waited more than " << kKeyLookEvery << " calls";
+    EXPECT_TRUE(key_script.keys.empty());
 }
 
 TEST_F(SoundcardSourceTest, WithoutAConsoleOnlyAStopRequestEnds)

@@ -15,7 +15,13 @@ std::string test_device_config(const TestDevice& device)
                                                                                : "stall_after_end false";
     std::string text = "pcm_type.cassoratest { lib \"" + test_plugin_path() + "\" }\n";
     text += "pcm.tape {\n  type cassoratest\n  file \"" + device.file + "\"\n  rates [ " + device.rates +
-            " ]\n  realtime " + (device.realtime ? "true" : "false") + "\n  " + after + "\n}\n";
+            " ]\n  realtime " + (device.realtime ? "true" : "false") + "\n  " + after + "\n  format \"" +
+            device.format + "\"\n  channels " + std::to_string(device.channels) + "\n";
+    if (!device.description.empty())
+        text += "  hint { description \"" + device.description + "\" }\n";
+    text += "}\n";
+    if (!device.is_default)
+        return text;
     if (device.behind_plug)
         text += "pcm.!default { type plug slave.pcm \"tape\" }\n";
     else

@@ -4,7 +4,7 @@
 #include "synth/render_tape.h"
 #include "synth/tape_layout.h"
 
-TestTape make_test_tape(int rate, bool square_waves, double noise)
+TestTape make_test_tape(int rate, bool square_waves, double noise, std::optional<double> amplitude)
 {
     synth::TapeFile first;
     first.name = "ALPHA";
@@ -19,6 +19,8 @@ TestTape make_test_tape(int rate, bool square_waves, double noise)
     synth::SignalOptions signal;
     signal.sample_rate = rate;
     signal.shape = square_waves ? synth::Shape::Square : synth::Shape::Sine;
+    if (amplitude)
+        signal.amplitude = *amplitude;
     // Shorter tones than a real tape, so that a test in real time stays short.
     signal.first_carrier_cycles = 1200;
     signal.tail_carrier_cycles = 600;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A short synthesised tape for the capture tests: two files in three blocks
@@ -10,5 +11,7 @@ struct TestTape {
 };
 
 // The tape recorded at rate, in sine waves or square ones, with seeded hiss of
-// the given standard deviation (a fraction of full scale).
-TestTape make_test_tape(int rate, bool square_waves = false, double noise = 0);
+// the given standard deviation (a fraction of full scale), at a peak level of
+// amplitude (of full scale; none: the synthesiser's usual level).
+TestTape make_test_tape(int rate, bool square_waves = false, double noise = 0,
+                        std::optional<double> amplitude = std::nullopt);

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ struct ChildResult {
 
 // Starts the child; -1 when fork fails.
 pid_t start_child(const ChildSetup& setup);
-// Waits for the child, killing its process group when the time is up.
-ChildResult wait_child(pid_t pid, std::chrono::milliseconds limit);
+// Waits for the child, killing its process group when the time is up;
+// meanwhile, when given, is called at every look (to drain a terminal the child writes to).
+ChildResult wait_child(pid_t pid, std::chrono::milliseconds limit, const std::function<void()>& meanwhile = nullptr);
 // Starts and waits.
 ChildResult run_child(const ChildSetup& setup, std::chrono::milliseconds limit);

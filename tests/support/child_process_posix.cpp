@@ -94,15 +94,20 @@ pid_t start_child(const ChildSetup& setup)
     return pid;
 }
 
-ChildResult wait_child(pid_t pid, std::chrono::milliseconds limit)
+ChildResult wait_child(pid_t pid, std::chrono::milliseconds limit, const std::function<void()>& meanwhile)
 {
     ChildResult result;
     if (pid <= 0)
         return result;
     int status = 0;
     pid_t done = 0;
-    const bool ended =
-        wait_until([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; }, limit, std::chrono::milliseconds(5));
+    const bool ended = wait_until(
+        [&] {
+            if (meanwhile)
+                meanwhile();
+            return (done = waitpid(pid, &status, WNOHANG)) != 0;
+        },
+        limit, std::chrono::milliseconds(5));
     if (!ended) {
         result.timed_out = true;
         kill(-pid, SIGKILL);  // its session's group: the program too, if it runs in its own
