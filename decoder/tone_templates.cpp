@@ -79,8 +79,9 @@ void make_tone_templates(ToneTemplates& t, int length, double rate)
     t.length = length;
     const double low_step = 2 * kPi * kLowToneHz / rate;
     const double high_step = 2 * kPi * kHighToneHz / rate;
-    double ones[kMaxTemplateLength], low_re[kMaxTemplateLength], low_im[kMaxTemplateLength],
-        high_re[kMaxTemplateLength], high_im[kMaxTemplateLength];
+    // Zero past length: the whole arrays are copied below.
+    double ones[kMaxTemplateLength] = {}, low_re[kMaxTemplateLength] = {}, low_im[kMaxTemplateLength] = {},
+           high_re[kMaxTemplateLength] = {}, high_im[kMaxTemplateLength] = {};
     for (int i = 0; i < length; ++i)
         ones[i] = 1;
     tone_basis(low_re, low_im, length, low_step);
