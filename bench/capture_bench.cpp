@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tape.h"
 #include "driver/capture_status.h"
 #include "driver/conversion.h"
 #include "driver/module_reset.h"
@@ -80,21 +81,9 @@ const ConsoleKeys& no_keyboard()
 
 std::vector<uint8_t> tape_of(double minutes)
 {
-    // Each 256-byte block takes about 2.4 s with its carrier.
-    const int blocks_wanted = static_cast<int>(minutes * 60 / 2.4) + 1;
-    std::vector<synth::TapeFile> files;
-    uint32_t seed = 11;
-    for (int done = 0; done < blocks_wanted; done += 16) {
-        synth::TapeFile f{"FILE" + std::to_string(files.size()), 0x1900, 0x8023, std::vector<uint8_t>(16 * 256)};
-        for (uint8_t& b : f.data) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(seed >> 24);
-        }
-        files.push_back(f);
-    }
     synth::SignalOptions o;
     o.sample_rate = kRate;
-    return synth::to_raw_bytes(synth::render_tape(synth::layout_tape(files), o), false);
+    return synth::to_raw_bytes(synth::render_tape(bench_tape(minutes, 11), o), false);
 }
 
 struct Way {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tape.h"
 #include "driver/conversion.h"
 #include "driver/module_reset.h"
 #include "sources/raw_file_source.h"
@@ -36,19 +37,7 @@ constexpr int kRate = 44100;
 
 std::vector<synth::Block> tape_of(double minutes)
 {
-    // Each 256-byte block takes about 2.4 s with its carrier.
-    const int blocks_wanted = static_cast<int>(minutes * 60 / 2.4) + 1;
-    std::vector<synth::TapeFile> files;
-    uint32_t seed = 7;
-    for (int done = 0; done < blocks_wanted; done += 16) {
-        synth::TapeFile f{"FILE" + std::to_string(files.size()), 0x1900, 0x8023, std::vector<uint8_t>(16 * 256)};
-        for (uint8_t& b : f.data) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(seed >> 24);
-        }
-        files.push_back(f);
-    }
-    return synth::layout_tape(files);
+    return bench_tape(minutes, 7);
 }
 
 // CPU seconds of this process: on a machine shared with others, wall time

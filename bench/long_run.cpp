@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tape.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "tape/image_content.h"
@@ -71,12 +72,7 @@ Result run(double minutes, int rate, const std::filesystem::path& dir)
     double samples_written = 0;
     uint32_t seed = 99;
     for (int file = 0; samples_written < minutes * 60 * rate; ++file) {
-        synth::TapeFile f{"LONG" + std::to_string(file % 1000), 0x1900, 0x8023, std::vector<uint8_t>(16 * 256)};
-        for (uint8_t& b : f.data) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(seed >> 24);
-        }
-        const std::vector<synth::Block> blocks = synth::layout_file(f);
+        const std::vector<synth::Block> blocks = synth::layout_file(bench_file("LONG", file % 1000, seed));
         for (const synth::Block& b : blocks)
             synthesised.push_back(b.bytes);
         const std::vector<uint8_t> bytes = synth::to_raw_bytes(synth::render_tape(blocks, o), false);

@@ -1,0 +1,26 @@
+#include "bench/bench_tape.h"
+
+namespace {
+constexpr int kBlocksAFile = 16;
+constexpr size_t kBlockBytes = 256;
+constexpr double kSecondsABlock = 2.4;
+}  // namespace
+
+synth::TapeFile bench_file(const std::string& prefix, int index, uint32_t& seed)
+{
+    synth::TapeFile f{prefix + std::to_string(index), 0x1900, 0x8023, std::vector<uint8_t>(kBlocksAFile * kBlockBytes)};
+    for (uint8_t& b : f.data) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return f;
+}
+
+std::vector<synth::Block> bench_tape(double minutes, uint32_t seed)
+{
+    const int blocks_wanted = static_cast<int>(minutes * 60 / kSecondsABlock) + 1;
+    std::vector<synth::TapeFile> files;
+    for (int done = 0; done < blocks_wanted; done += kBlocksAFile)
+        files.push_back(bench_file("FILE", static_cast<int>(files.size()), seed));
+    return synth::layout_tape(files);
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "synth/tape_layout.h"
+
+// Tapes for the benchmarks: files of sixteen 256-byte blocks of bytes that a
+// seed repeats.
+
+// File number index of such a tape, named prefix and its number.
+synth::TapeFile bench_file(const std::string& prefix, int index, uint32_t& seed);
+// Enough such files for minutes of tape (a 256-byte block takes about 2.4 s with its carrier), laid out as blocks.
+std::vector<synth::Block> bench_tape(double minutes, uint32_t seed);
