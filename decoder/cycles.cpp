@@ -1,7 +1,6 @@
 #include "decoder/cycles.h"
 
 #include <cstring>
-#include <limits>
 
 #include "sources/sound_source.h"
 
@@ -19,15 +18,6 @@ void shift_history()
     std::memmove(&cycles.cycle_history[1], &cycles.cycle_history[0],
                  (kHistoryLength - 1) * sizeof cycles.cycle_history[0]);
 }
-
-namespace {
-// An hours-long flat signal is one "cycle": keep its length from wrapping.
-int32_t clamp_length(int64_t length)
-{
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(length > kMax ? kMax : length);
-}
-}  // namespace
 
 void measure_cycle_peak()
 {

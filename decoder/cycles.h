@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 
 // The cycle window: how many samples each of the last kHistoryLength cycles
 // of the tape tone took. Entry 0 is the newest; a frame of ten 1 bits (two
@@ -19,6 +20,13 @@ extern CycleState cycles;
 
 // History all zero, peak measurer chosen.
 void cycles_reset();
+// A count of samples (never negative) as an int32_t: the largest one when it is larger.
+inline int32_t clamp_length(int64_t length)
+{
+    // An hours-long flat signal is one "cycle": its length must not wrap.
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(length > kMax ? kMax : length);
+}
 // Ages the history by one place; entry 0 keeps its value until overwritten.
 void shift_history();
 // Measures one cycle from just past a trough to just past the next, into entry 0.

@@ -1,7 +1,6 @@
 #include "decoder/filtered_measure.h"
 
 #include <cstring>
-#include <limits>
 
 #include "decoder/cycles.h"
 #include "decoder/frames.h"
@@ -319,6 +318,5 @@ void measure_cycle_filtered()
             break;
     }
     // The input ended inside a cell: what was read of it is its length.
-    constexpr int64_t kLongest = std::numeric_limits<int32_t>::max();
-    cycles.cycle_history[0] = static_cast<int32_t>(read > kLongest ? kLongest : read);
+    cycles.cycle_history[0] = clamp_length(read);
 }

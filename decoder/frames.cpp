@@ -1,7 +1,6 @@
 #include "decoder/frames.h"
 
 #include <cstdlib>
-#include <limits>
 
 #include "decoder/cycles.h"
 #include "decoder/filtered_measure.h"
@@ -43,8 +42,7 @@ void calibrate()
     case kCalibrateBySample: {
         measure_cycles(2);
         const int64_t sum = int64_t{cycles.cycle_history[0]} + cycles.cycle_history[1];
-        frames.bit_period =
-            static_cast<int32_t>(sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : sum);
+        frames.bit_period = clamp_length(sum);
         break;
     }
     default:
