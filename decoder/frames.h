@@ -40,7 +40,7 @@ int32_t decode_bit(int32_t index);
 void decode_frame();
 // Fills the history with measured cycles and decodes a first frame.
 void prime_decoder();
-// Resets the cycle history and the frame state together.
+// Resets the cycle history, the filtered measure and the frame state together.
 void decoder_reset();
 // The same for another recording, keeping what the command line chose: the
 // cycle measurer, the calibration mode and a bit length it gave.
