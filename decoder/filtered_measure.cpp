@@ -312,6 +312,7 @@ void measure_cycle_filtered()
         ++read;
         if (take_sample(source->next_sample(), one)) {
             cycles.cycle_history[0] = lengths_of(one);
+            cycles.samples_measured += read;
             return;
         }
         if (source->at_end())
@@ -319,4 +320,5 @@ void measure_cycle_filtered()
     }
     // The input ended inside a cell: what was read of it is its length.
     cycles.cycle_history[0] = clamp_length(read);
+    cycles.samples_measured += read;
 }

@@ -243,6 +243,16 @@ std::vector<Case> cases()
          "out.uef",
          Left::Image,
          1},
+        {"a damaged block found by the filtered measure",
+         {{"t.raw", raw_of(damaged(false))}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef", "-l", "f"},
+         7,
+         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
+         "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
+         "  NEXT: no block in the image, 00 missing\n",
+         "out.uef",
+         Left::Image,
+         1},
         {"a name of control bytes in the report",
          {{"t.raw", raw_of(escaping_name())}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
