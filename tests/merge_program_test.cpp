@@ -177,13 +177,6 @@ std::vector<Case> cases()
 
 class MergedRecordings : public ::testing::TestWithParam<Case> {};
 
-std::string in_dir(std::string text, const std::string& dir)
-{
-    for (size_t at; (at = text.find("$DIR")) != std::string::npos;)
-        text.replace(at, 4, dir);
-    return text;
-}
-
 TEST_P(MergedRecordings, GiveTheImageOfOneCleanPass)
 {
     const Case& c = GetParam();
@@ -303,11 +296,8 @@ TEST_P(MergedRecordingsRefused, LeaveEverythingAsItWas)
     dir.write("out.uef", earlier);
     dir.write("silence.raw", std::vector<uint8_t>(50000, 0x80));
     dir.write("notes.wav", "my notes\n");
-    std::vector<std::string> args;
-    for (const std::string& a : r.args)
-        args.push_back(in_dir(a, dir.root()));
 
-    const ProgramRun run = run_cassora(args);
+    const ProgramRun run = run_cassora(in_dir(r.args, dir.root()));
     EXPECT_EQ(run.exit_code, r.exit_code);
     EXPECT_EQ(run.err, in_dir(r.err, dir.root()));
     EXPECT_EQ(run.out, "") << "a block was found";
