@@ -14,6 +14,7 @@
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "synth/wav_writer.h"
+#include "tape/image_content.h"
 #include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
@@ -200,12 +201,7 @@ TEST_P(MergedRecordings, GiveTheImageOfOneCleanPass)
     std::vector<std::vector<uint8_t>> expected;
     for (size_t b : c.image)
         expected.push_back(c.tape[b].bytes);
-    const std::vector<UefChunk> chunks = checked_image(image);
-    std::vector<std::vector<uint8_t>> got;
-    for (const UefChunk& chunk : chunks)
-        if (chunk.id == 0x0100 && chunk.data.size() > 1)
-            got.push_back(chunk.data);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(image_tape_blocks(checked_image(image)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MergedRecordings, ::testing::ValuesIn(cases()), NamedByWhat());
