@@ -6,9 +6,10 @@ constexpr size_t kBlockBytes = 256;
 constexpr double kSecondsABlock = 2.4;
 }  // namespace
 
-synth::TapeFile bench_file(const std::string& prefix, int index, uint32_t& seed)
+synth::TapeFile bench_file(const std::string& prefix, int index, uint32_t& seed, int blocks)
 {
-    synth::TapeFile f{prefix + std::to_string(index), 0x1900, 0x8023, std::vector<uint8_t>(kBlocksAFile * kBlockBytes)};
+    synth::TapeFile f{prefix + std::to_string(index), 0x1900, 0x8023,
+                      std::vector<uint8_t>(static_cast<size_t>(blocks) * kBlockBytes)};
     for (uint8_t& b : f.data) {
         seed = seed * 1664525u + 1013904223u;
         b = static_cast<uint8_t>(seed >> 24);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tape.h"
 #include "decoder/cycles.h"
 #include "decoder/filtered_measure.h"
 #include "driver/conversion.h"
@@ -43,18 +44,12 @@ constexpr int kSign = 1, kFiltered = 2;
 constexpr int kMeasureCount = 3;
 
 // Five files of eight blocks of seeded random bytes.
-std::vector<synth::Block> bench_tape()
+std::vector<synth::Block> measure_tape()
 {
     std::vector<synth::TapeFile> files;
     uint32_t seed = 11;
-    for (int f = 0; f < 5; ++f) {
-        synth::TapeFile file{"FILE" + std::to_string(f), 0x1900, 0x8023, std::vector<uint8_t>(8 * 256)};
-        for (uint8_t& b : file.data) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(seed >> 24);
-        }
-        files.push_back(file);
-    }
+    for (int f = 0; f < 5; ++f)
+        files.push_back(bench_file("FILE", f, seed, 8));
     return synth::layout_tape(files);
 }
 
@@ -203,7 +198,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: measure_bench [noise step] [highest noise]\n");
         return 2;
     }
-    const std::vector<synth::Block> tape = bench_tape();
+    const std::vector<synth::Block> tape = measure_tape();
     const int total = static_cast<int>(tape.size());
     constexpr size_t kSweepCount = sizeof kSweepRates / sizeof kSweepRates[0];
 

@@ -328,10 +328,6 @@ TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
     expect_same(convert_samples(render_signed(played, at(22050)), 22050), want);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
 {
     constexpr size_t kBufferBytes = 131072;  // the longest block a capture keeps

@@ -14,6 +14,7 @@
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "synth/wav_writer.h"
+#include "tape/image_content.h"
 #include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
@@ -177,13 +178,6 @@ std::vector<Case> cases()
 
 class MergedRecordings : public ::testing::TestWithParam<Case> {};
 
-std::string in_dir(std::string text, const std::string& dir)
-{
-    for (size_t at; (at = text.find("$DIR")) != std::string::npos;)
-        text.replace(at, 4, dir);
-    return text;
-}
-
 TEST_P(MergedRecordings, GiveTheImageOfOneCleanPass)
 {
     const Case& c = GetParam();
@@ -207,12 +201,7 @@ TEST_P(MergedRecordings, GiveTheImageOfOneCleanPass)
     std::vector<std::vector<uint8_t>> expected;
     for (size_t b : c.image)
         expected.push_back(c.tape[b].bytes);
-    const std::vector<UefChunk> chunks = checked_image(image);
-    std::vector<std::vector<uint8_t>> got;
-    for (const UefChunk& chunk : chunks)
-        if (chunk.id == 0x0100 && chunk.data.size() > 1)
-            got.push_back(chunk.data);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(image_tape_blocks(checked_image(image)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MergedRecordings, ::testing::ValuesIn(cases()), NamedByWhat());
@@ -303,11 +292,8 @@ TEST_P(MergedRecordingsRefused, LeaveEverythingAsItWas)
     dir.write("out.uef", earlier);
     dir.write("silence.raw", std::vector<uint8_t>(50000, 0x80));
     dir.write("notes.wav", "my notes\n");
-    std::vector<std::string> args;
-    for (const std::string& a : r.args)
-        args.push_back(in_dir(a, dir.root()));
 
-    const ProgramRun run = run_cassora(args);
+    const ProgramRun run = run_cassora(in_dir(r.args, dir.root()));
     EXPECT_EQ(run.exit_code, r.exit_code);
     EXPECT_EQ(run.err, in_dir(r.err, dir.root()));
     EXPECT_EQ(run.out, "") << "a block was found";

@@ -87,13 +87,6 @@ struct Case {
     size_t blocks = 0;                                 // with Image: the tape blocks in it
 };
 
-std::string in_dir(std::string text, const std::string& dir)
-{
-    for (size_t at; (at = text.find("$DIR")) != std::string::npos;)
-        text.replace(at, 4, dir);
-    return text;
-}
-
 std::vector<uint8_t> bytes_of(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -391,10 +384,7 @@ TEST(Program, ExitCodesMessagesAndWhatIsLeft)
         TempDir dir;
         for (const File& f : c.files)
             dir.write(f.name, f.bytes);
-        std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(in_dir(a, dir.root()));
-        const ProgramRun run = run_cassora(args);
+        const ProgramRun run = run_cassora(in_dir(c.args, dir.root()));
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(run.err, in_dir(c.err, dir.root()));
         EXPECT_EQ(run.out.find("INVALID OPTION") != std::string::npos, c.exit_code == 2);

@@ -24,6 +24,18 @@
 
 namespace {
 
+// Stops a child that waits on a FIFO with signal_number, then closes the
+// FIFO's writing end, which the child held open; the child must have
+// finished as a stopped conversion does.
+void expect_stopped(pid_t child, int signal_number, int writer)
+{
+    kill(child, signal_number);
+    const ChildResult result = wait_child(child, std::chrono::seconds(30));
+    close(writer);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 130);
+}
+
 TEST(PosixFaults, ReadOnlyFolder)
 {
     TempDir dir;
@@ -67,11 +79,7 @@ TEST(PosixFaults, StopSignalsLeaveAValidImage)
         const bool last_file_came =
             wait_until([&] { return read_text(out).find("NEXT") != std::string::npos; }, std::chrono::seconds(5));
         ASSERT_TRUE(last_file_came) << "the conversion never got to the last file";
-        kill(child, signal_number);
-        const ChildResult result = wait_child(child, std::chrono::seconds(30));
-        close(writer);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.code, 130);
+        ASSERT_NO_FATAL_FAILURE(expect_stopped(child, signal_number, writer));
         const auto got = image_tape_blocks(checked_image(image));
         ASSERT_EQ(got.size(), blocks.size());
         for (size_t b = 0; b < got.size(); ++b)
@@ -115,11 +123,7 @@ TEST(PosixFaults, AStopDuringASecondRecordingWritesTheMergeSoFar)
         },
         std::chrono::seconds(10));
     ASSERT_TRUE(second_read) << "the second recording was never read to its end";
-    kill(child, SIGINT);
-    const ChildResult result = wait_child(child, std::chrono::seconds(30));
-    close(writer);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.code, 130);
+    ASSERT_NO_FATAL_FAILURE(expect_stopped(child, SIGINT, writer));
     EXPECT_EQ(read_text(err).rfind("Recording 2 of 2: " + fifo + "\nWrote " + image +
                                        " from 2 recordings: 2 files in 3 blocks; every file came through whole.\n",
                                    0),

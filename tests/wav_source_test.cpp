@@ -332,6 +332,23 @@ TEST_P(WavLayouts, SamplesHandedOut)
 
 INSTANTIATE_TEST_SUITE_P(Table, WavLayouts, ::testing::ValuesIn(kCases), NamedByWhat());
 
+// Reads the file at path, whose left channel counts 0, 1, 2... as signed
+// bytes: exactly frames samples, each in its place.
+void expect_left_counts_up(const std::string& path, size_t frames)
+{
+    WavFileSource source;
+    ASSERT_TRUE(source.open(path.c_str()));
+    size_t count = 0;
+    bool in_order = true;
+    while (!source.at_end()) {
+        in_order &= source.next_sample() == static_cast<int8_t>(count);
+        ++count;
+    }
+    EXPECT_EQ(count, frames);
+    EXPECT_TRUE(in_order);
+    source.close();
+}
+
 TEST(WavSource, BlockBoundaries)
 {
     reset_all_modules();
@@ -341,17 +358,7 @@ TEST(WavSource, BlockBoundaries)
         Bytes data;
         for (size_t i = 0; i < frames; ++i)
             data += u16(static_cast<uint16_t>(i * 0x100)) + u16(0x7777);  // left high byte i, right constant
-        WavFileSource source;
-        ASSERT_TRUE(source.open(dir.write("b.wav", riff(fmt(2, 16) + chunk("data", data))).c_str()));
-        size_t count = 0;
-        bool in_order = true;
-        while (!source.at_end()) {
-            in_order &= source.next_sample() == static_cast<int8_t>(count);
-            ++count;
-        }
-        EXPECT_EQ(count, frames);
-        EXPECT_TRUE(in_order);
-        source.close();
+        expect_left_counts_up(dir.write("b.wav", riff(fmt(2, 16) + chunk("data", data))), frames);
     }
 }
 
@@ -371,17 +378,7 @@ TEST(WavSource, DataEndsWhereItsSizeSaysAcrossBlocks)
                     is_float ? f32(value / 128.0f) + f32(0.5f) : u24(static_cast<uint8_t>(value) << 16) + u24(0x777777);
             }
             const Bytes format = is_float ? float_fmt(2, 32) : fmt(2, 24);
-            WavFileSource source;
-            ASSERT_TRUE(source.open(dir.write("b.wav", riff(format + chunk("data", data) + kList)).c_str()));
-            size_t count = 0;
-            bool in_order = true;
-            while (!source.at_end()) {
-                in_order &= source.next_sample() == static_cast<int8_t>(count);
-                ++count;
-            }
-            EXPECT_EQ(count, frames);
-            EXPECT_TRUE(in_order);
-            source.close();
+            expect_left_counts_up(dir.write("b.wav", riff(format + chunk("data", data) + kList)), frames);
         }
     }
 }

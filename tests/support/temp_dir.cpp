@@ -49,3 +49,18 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
 {
     return write(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
+
+std::string in_dir(std::string text, const std::string& dir)
+{
+    for (size_t at; (at = text.find("$DIR")) != std::string::npos;)
+        text.replace(at, 4, dir);
+    return text;
+}
+
+std::vector<std::string> in_dir(const std::vector<std::string>& words, const std::string& dir)
+{
+    std::vector<std::string> filled;
+    for (const std::string& w : words)
+        filled.push_back(in_dir(w, dir));
+    return filled;
+}

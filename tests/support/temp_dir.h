@@ -23,3 +23,9 @@ public:
 private:
     std::string dir_;
 };
+
+// text with every "$DIR" in it replaced by dir: expected texts and arguments
+// are written before the folder exists, so they name it so.
+std::string in_dir(std::string text, const std::string& dir);
+// The same for each word of a command line.
+std::vector<std::string> in_dir(const std::vector<std::string>& words, const std::string& dir);
