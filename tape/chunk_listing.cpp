@@ -12,13 +12,10 @@ uint16_t payload16(const std::vector<uint8_t>& data)
     return static_cast<uint16_t>(data[0] | data[1] << 8);
 }
 
-// A name from the tape as the terminal may show it.
+// Bytes from the image as the terminal may show them.
 std::string printable(const uint8_t* bytes, size_t length)
 {
-    std::string shown;
-    for (size_t i = 0; i < length; ++i)
-        shown += bytes[i] >= 32 && bytes[i] <= 126 ? static_cast<char>(bytes[i]) : '?';
-    return shown;
+    return printable_tape_name(std::string(reinterpret_cast<const char*>(bytes), length));
 }
 
 void describe_block(const std::vector<uint8_t>& block, FILE* out)

@@ -108,11 +108,11 @@ void converter_reset()
     tape_report_reset();
 }
 
-std::string printable_tape_name(const char* name)
+std::string printable_tape_name(const std::string& name)
 {
     // Bytes from the tape never reach the terminal raw: an escape sequence in
     // a name could retitle the window or worse.
-    std::string shown(name);
+    std::string shown = name;
     for (char& c : shown) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte > 126)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tape/converter.h"
+
 TapeReport tape_report;
 
 namespace {
@@ -41,16 +43,6 @@ std::vector<Incomplete> incomplete_files()
     return files;
 }
 
-// A name from the tape as the terminal may show it.
-std::string printable(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
-            c = '?';
-    return shown;
-}
-
 std::string hex2(int32_t number)
 {
     char text[16];
@@ -65,7 +57,7 @@ std::string counted(size_t n, const char* one, const char* many)
 
 void print_incomplete(FILE* out, const Incomplete& file)
 {
-    std::fprintf(out, "  %s%s: ", printable(file.name).c_str(),
+    std::fprintf(out, "  %s%s: ", printable_tape_name(file.name).c_str(),
                  file.copy && has_whole_copy(file.name) ? " (played again)" : "");
     if (!file.copy)
         std::fputs("no block in the image, 00 missing", out);
@@ -188,7 +180,7 @@ void print_tape_report(FILE* out, const char* image_name)
     if (!tape_report.sole.empty())
         std::fputs("Read whole in one recording only:\n", out);
     for (const SoleReading& s : tape_report.sole) {
-        std::fprintf(out, "  %s %s", printable(s.name).c_str(), hex2(s.first).c_str());
+        std::fprintf(out, "  %s %s", printable_tape_name(s.name).c_str(), hex2(s.first).c_str());
         if (s.last != s.first)
             std::fprintf(out, " to %s", hex2(s.last).c_str());
         std::fprintf(out, " from %s %s\n", s.recording.c_str(), recording_position(s.seconds).c_str());
