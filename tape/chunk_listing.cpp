@@ -27,7 +27,7 @@ void describe_block(const std::vector<uint8_t>& block, FILE* out)
         return;
     }
     const uint8_t* header = block.data() + name_end;
-    const unsigned number = header[kBlockNumberAt] | header[kBlockNumberAt + 1] << 8;
+    const unsigned number = tape_block_number(block.data(), block.size(), name_end);
     const unsigned data_length = header[kDataLengthAt] | header[kDataLengthAt + 1] << 8;
     std::fprintf(out, "block %s %02x, %u data bytes%s%s", printable(block.data() + 1, name_length).c_str(), number,
                  data_length, header[kBlockFlagAt] & kFlagLastBlock ? ", last of its file" : "",

@@ -24,8 +24,7 @@ void reset_loop_state()
 
 int32_t read_block_number(size_t name_end)
 {
-    const uint8_t* at = capture.block_buffer + name_end + kBlockNumberAt;
-    return at[0] | at[1] << 8;
+    return tape_block_number(capture.block_buffer, captured_length(), name_end);
 }
 
 void handle_good_block(size_t name_length)

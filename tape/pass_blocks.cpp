@@ -17,9 +17,7 @@ int32_t header_of_block(const uint8_t* block, size_t length)
 {
     const size_t name_length = tape_block_name_length(block, length);
     const size_t name_end = 1 + name_length;
-    // Bytes not captured read as zero, as the block checks read them.
-    const auto at = [&](size_t i) { return i < length ? block[i] : uint8_t{0}; };
-    const int32_t number = at(name_end + kBlockNumberAt) | at(name_end + kBlockNumberAt + 1) << 8;
+    const int32_t number = tape_block_number(block, length, name_end);
     std::string name(reinterpret_cast<const char*>(block + 1), name_length);
     std::string key = name;
     key += '\0';
