@@ -5,6 +5,7 @@
 #include "decoder/block_capture.h"
 #include "tape/block_checks.h"
 #include "tape/converter.h"
+#include "tape/image_content.h"
 
 namespace {
 uint16_t payload16(const std::vector<uint8_t>& data)
@@ -44,7 +45,7 @@ void describe(const UefChunk& chunk, FILE* out)
         std::fprintf(out, "carrier tone %u", payload16(chunk.data));
     } else if (chunk.id == kChunkGap && two_bytes) {
         std::fprintf(out, "gap %u", payload16(chunk.data));
-    } else if (chunk.id == kChunkData && chunk.data.size() == 1) {
+    } else if (is_dummy_byte(chunk)) {
         std::fprintf(out, "dummy byte %02x", chunk.data[0]);
     } else if (chunk.id == kChunkData && !chunk.data.empty()) {
         describe_block(chunk.data, out);

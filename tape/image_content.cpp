@@ -2,14 +2,12 @@
 
 #include "decoder/block_capture.h"
 #include "tape/block_checks.h"
-#include "tape/converter.h"
+#include "tape/chunk_writer.h"
 
-namespace {
 bool is_dummy_byte(const UefChunk& chunk)
 {
     return chunk.id == kChunkData && chunk.data.size() == 1;
 }
-}  // namespace
 
 std::vector<std::vector<uint8_t>> image_tape_blocks(const std::vector<UefChunk>& chunks)
 {
