@@ -75,6 +75,16 @@ uint16_t tape_block_number(const uint8_t* block, size_t length, size_t name_end)
     return PaddedBlock{block, length}.little_endian16(name_end + kBlockNumberAt);
 }
 
+uint16_t tape_block_data_length(const uint8_t* block, size_t length, size_t name_end)
+{
+    return PaddedBlock{block, length}.little_endian16(name_end + kDataLengthAt);
+}
+
+bool tape_block_is_last(const uint8_t* block, size_t length, size_t name_end)
+{
+    return PaddedBlock{block, length}.at(name_end + kBlockFlagAt) & kFlagLastBlock;
+}
+
 bool tape_block_header_is_good(const uint8_t* block, size_t length)
 {
     if (length > kBlockBufferSize)

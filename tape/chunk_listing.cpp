@@ -27,11 +27,10 @@ void describe_block(const std::vector<uint8_t>& block, FILE* out)
         std::fputs("data, not a whole tape block", out);
         return;
     }
-    const uint8_t* header = block.data() + name_end;
     const unsigned number = tape_block_number(block.data(), block.size(), name_end);
-    const unsigned data_length = header[kDataLengthAt] | header[kDataLengthAt + 1] << 8;
+    const unsigned data_length = tape_block_data_length(block.data(), block.size(), name_end);
     std::fprintf(out, "block %s %02x, %u data bytes%s%s", printable(block.data() + 1, name_length).c_str(), number,
-                 data_length, header[kBlockFlagAt] & kFlagLastBlock ? ", last of its file" : "",
+                 data_length, tape_block_is_last(block.data(), block.size(), name_end) ? ", last of its file" : "",
                  tape_block_is_bad(block.data(), block.size()) ? ", FAILS the block checks" : "");
 }
 

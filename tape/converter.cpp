@@ -52,7 +52,7 @@ void handle_good_block(size_t name_length)
     }
 
     if (converter.block_written) {
-        const bool last = capture.block_buffer[name_end + kBlockFlagAt] & kFlagLastBlock;
+        const bool last = tape_block_is_last(capture.block_buffer, captured_length(), name_end);
         write_tape_block(capture.block_buffer, captured_length());
         report_block_written(name, number, last, starts_file);
         if (converter.after_block)
