@@ -20,6 +20,13 @@ bool has_whole_copy(const std::string& name)
                        [&](const FileCopy& c) { return c.name == name && c.whole; });
 }
 
+// A file seen in a block that was not written; each is listed once.
+void note_unwritten(const std::string& name)
+{
+    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
+        tape_report.unwritten.push_back(name);
+}
+
 // A file that did not reach the image whole: the copy of it cut short, or
 // none when no copy of it was begun.
 struct Incomplete {
@@ -88,8 +95,7 @@ void report_block_written(const std::string& name, int32_t number, bool last, bo
 
 void report_block_skipped(const std::string& name)
 {
-    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
-        tape_report.unwritten.push_back(name);
+    note_unwritten(name);
     // Between files, damaged blocks just before a block that could not be
     // written are likely its file's missing ones.
     const size_t count = tape_report.damaged.size();
@@ -122,10 +128,8 @@ void report_damaged_block_of(const std::string& name, double seconds, const std:
     // Ahead of the damaged blocks still to attribute, which stay last.
     std::vector<DamagedBlock>& damaged = tape_report.damaged;
     damaged.insert(damaged.end() - static_cast<long>(tape_report.pending_damaged), block);
-    if (block.copy >= 0)
-        return;
-    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
-        tape_report.unwritten.push_back(name);
+    if (block.copy < 0)
+        note_unwritten(name);
 }
 
 void report_damaged_read_again()
