@@ -20,7 +20,7 @@ std::vector<std::vector<uint8_t>> image_tape_blocks(const std::vector<UefChunk>&
 
 const char* written_image_fault(const UefImage& image)
 {
-    if (image.minor_version != 5 || image.major_version != 0)
+    if (image.minor_version != kImageMinorVersion || image.major_version != kImageMajorVersion)
         return "an image with the wrong version";
     const std::vector<UefChunk>& chunks = image.chunks;
     if (chunks.size() < 3)
