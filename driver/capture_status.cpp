@@ -52,8 +52,7 @@ std::string block_being_read()
     if (name_end + kBlockNumberAt + 2 <= length) {
         char number[8];
         std::snprintf(number, sizeof number, " %02x",
-                      static_cast<unsigned>(block[name_end + kBlockNumberAt] | block[name_end + kBlockNumberAt + 1]
-                                                                                   << 8));
+                      static_cast<unsigned>(tape_block_number(block, length, name_end)));
         text += number;
     }
     return text;

@@ -46,9 +46,9 @@ bool open_image_output(ConversionResult& result)
     ImageTarget& target = image_output.target;
     bool failed = false;
     if (target.partial.empty()) {
-        failed = uef_image.open(target.path.c_str(), "w", 5, 0);
+        failed = uef_image.open(target.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion);
     } else {
-        failed = uef_image.open_descriptor(target.fd, 5, 0);
+        failed = uef_image.open_descriptor(target.fd, kImageMinorVersion, kImageMajorVersion);
         if (failed && uef_image.file) {
             uef_image.close();  // the stream took the descriptor with it
             target.fd = -1;

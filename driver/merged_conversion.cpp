@@ -13,6 +13,17 @@
 #include "tape/tape_report.h"
 
 namespace {
+// Opens name with source; false, with the reason, when it cannot be opened.
+bool open_input(SoundSource* source, const char* name, UnopenedInput& problem)
+{
+    error_message = nullptr;
+    error_number = 0;
+    if (source->open(name))
+        return true;
+    problem = {name, error_message, error_number};
+    return false;
+}
+
 // Opens the input's source and closes it again; false, with the reason, when it cannot be opened.
 // A FIFO or a device is only looked for: opening it would wait for a writer, and lose what it gave.
 bool can_open(const char* name, UnopenedInput& problem)
@@ -23,26 +34,18 @@ bool can_open(const char* name, UnopenedInput& problem)
     if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
         return true;
     SoundSource* source = source_for_input(name);
-    error_message = nullptr;
-    error_number = 0;
-    if (source->open(name)) {
-        source->close();
-        return true;
-    }
-    problem = {name, error_message, error_number};
-    return false;
+    if (!open_input(source, name, problem))
+        return false;
+    source->close();
+    return true;
 }
 
 // Reads one recording into the merge; false, with the reason, when it cannot be opened.
 bool read_recording(const char* name, FILE* progress, UnopenedInput& problem)
 {
     current_source = source_for_input(name);
-    error_message = nullptr;
-    error_number = 0;
-    if (!current_source->open(name)) {
-        problem = {name, error_message, error_number};
+    if (!open_input(current_source, name, problem))
         return false;
-    }
     decoder_restart();
     prime_decoder();
     calibrate();

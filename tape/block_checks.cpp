@@ -23,6 +23,7 @@ struct PaddedBlock {
     size_t length;
 
     uint8_t at(size_t i) const { return i < length ? bytes[i] : 0; }
+    uint16_t little_endian16(size_t i) const { return static_cast<uint16_t>(at(i) | at(i + 1) << 8); }
 
     // The CRC of count bytes from offset from.
     uint16_t crc(size_t from, size_t count) const
@@ -69,6 +70,21 @@ size_t tape_block_name_length(const uint8_t* block, size_t length)
     return captured < kBlockBufferSize ? std::max<size_t>(captured, 1) - 1 : kBlockBufferSize - 1;
 }
 
+uint16_t tape_block_number(const uint8_t* block, size_t length, size_t name_end)
+{
+    return PaddedBlock{block, length}.little_endian16(name_end + kBlockNumberAt);
+}
+
+uint16_t tape_block_data_length(const uint8_t* block, size_t length, size_t name_end)
+{
+    return PaddedBlock{block, length}.little_endian16(name_end + kDataLengthAt);
+}
+
+bool tape_block_is_last(const uint8_t* block, size_t length, size_t name_end)
+{
+    return PaddedBlock{block, length}.at(name_end + kBlockFlagAt) & kFlagLastBlock;
+}
+
 bool tape_block_header_is_good(const uint8_t* block, size_t length)
 {
     if (length > kBlockBufferSize)
@@ -93,7 +109,7 @@ bool tape_block_is_bad(const uint8_t* block, size_t length)
     if (b.at(name_end + kBlockFlagAt) & kFlagNoData)
         return false;
 
-    const size_t data_length = b.at(name_end + kDataLengthAt) + 256u * b.at(name_end + kDataLengthAt + 1);
+    const size_t data_length = b.little_endian16(name_end + kDataLengthAt);
     if (name_end + kDataAt + data_length + 2 > kBlockBufferSize)
         return true;
     return b.crc_differs(b.crc(name_end + kDataAt, data_length), name_end + kDataAt + data_length);
@@ -105,7 +121,7 @@ size_t tape_block_content_length(const uint8_t* block, size_t length)
     const size_t name_end = 1 + tape_block_name_length(block, length);
     size_t content = name_end + kDataAt;
     if (!(b.at(name_end + kBlockFlagAt) & kFlagNoData))
-        content += b.at(name_end + kDataLengthAt) + 256u * b.at(name_end + kDataLengthAt + 1) + 2;
+        content += b.little_endian16(name_end + kDataLengthAt) + 2u;
     return std::min(content, length);
 }
 

@@ -35,6 +35,12 @@ uint16_t tape_crc16(const uint8_t* bytes, size_t count);
 
 // Length of the file name of a block of length bytes, bounded by the capture buffer.
 size_t tape_block_name_length(const uint8_t* block, size_t length);
+// The number of a block of length bytes whose name ends at name_end, bytes not captured read as zero.
+uint16_t tape_block_number(const uint8_t* block, size_t length, size_t name_end);
+// The data length of the same block, read the same way.
+uint16_t tape_block_data_length(const uint8_t* block, size_t length, size_t name_end);
+// True when the same block's flag marks it the last of its file, read the same way.
+bool tape_block_is_last(const uint8_t* block, size_t length, size_t name_end);
 // True when the block's name, number and the rest of its header can be
 // trusted: the name's zero byte was captured and the header CRC matches.
 bool tape_block_header_is_good(const uint8_t* block, size_t length);

@@ -5,6 +5,7 @@
 #include "decoder/block_capture.h"
 #include "tape/block_checks.h"
 #include "tape/converter.h"
+#include "tape/image_content.h"
 
 namespace {
 uint16_t payload16(const std::vector<uint8_t>& data)
@@ -12,13 +13,10 @@ uint16_t payload16(const std::vector<uint8_t>& data)
     return static_cast<uint16_t>(data[0] | data[1] << 8);
 }
 
-// A name from the tape as the terminal may show it.
+// Bytes from the image as the terminal may show them.
 std::string printable(const uint8_t* bytes, size_t length)
 {
-    std::string shown;
-    for (size_t i = 0; i < length; ++i)
-        shown += bytes[i] >= 32 && bytes[i] <= 126 ? static_cast<char>(bytes[i]) : '?';
-    return shown;
+    return printable_tape_name(std::string(reinterpret_cast<const char*>(bytes), length));
 }
 
 void describe_block(const std::vector<uint8_t>& block, FILE* out)
@@ -29,11 +27,10 @@ void describe_block(const std::vector<uint8_t>& block, FILE* out)
         std::fputs("data, not a whole tape block", out);
         return;
     }
-    const uint8_t* header = block.data() + name_end;
-    const unsigned number = header[kBlockNumberAt] | header[kBlockNumberAt + 1] << 8;
-    const unsigned data_length = header[kDataLengthAt] | header[kDataLengthAt + 1] << 8;
+    const unsigned number = tape_block_number(block.data(), block.size(), name_end);
+    const unsigned data_length = tape_block_data_length(block.data(), block.size(), name_end);
     std::fprintf(out, "block %s %02x, %u data bytes%s%s", printable(block.data() + 1, name_length).c_str(), number,
-                 data_length, header[kBlockFlagAt] & kFlagLastBlock ? ", last of its file" : "",
+                 data_length, tape_block_is_last(block.data(), block.size(), name_end) ? ", last of its file" : "",
                  tape_block_is_bad(block.data(), block.size()) ? ", FAILS the block checks" : "");
 }
 
@@ -47,7 +44,7 @@ void describe(const UefChunk& chunk, FILE* out)
         std::fprintf(out, "carrier tone %u", payload16(chunk.data));
     } else if (chunk.id == kChunkGap && two_bytes) {
         std::fprintf(out, "gap %u", payload16(chunk.data));
-    } else if (chunk.id == kChunkData && chunk.data.size() == 1) {
+    } else if (is_dummy_byte(chunk)) {
         std::fprintf(out, "dummy byte %02x", chunk.data[0]);
     } else if (chunk.id == kChunkData && !chunk.data.empty()) {
         describe_block(chunk.data, out);

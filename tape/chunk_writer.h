@@ -10,6 +10,10 @@ class UefFile;
 // recordings both write their blocks through here, so an image has the same
 // shape whichever wrote it.
 
+// The UEF version of the images the conversion writes: 0.5.
+constexpr int kImageMinorVersion = 5;
+constexpr int kImageMajorVersion = 0;
+
 // UEF chunk ids the conversion writes.
 constexpr uint16_t kChunkOrigin = 0x0000;
 constexpr uint16_t kChunkData = 0x0100;

@@ -24,8 +24,7 @@ void reset_loop_state()
 
 int32_t read_block_number(size_t name_end)
 {
-    const uint8_t* at = capture.block_buffer + name_end + kBlockNumberAt;
-    return at[0] | at[1] << 8;
+    return tape_block_number(capture.block_buffer, captured_length(), name_end);
 }
 
 void handle_good_block(size_t name_length)
@@ -53,7 +52,7 @@ void handle_good_block(size_t name_length)
     }
 
     if (converter.block_written) {
-        const bool last = capture.block_buffer[name_end + kBlockFlagAt] & kFlagLastBlock;
+        const bool last = tape_block_is_last(capture.block_buffer, captured_length(), name_end);
         write_tape_block(capture.block_buffer, captured_length());
         report_block_written(name, number, last, starts_file);
         if (converter.after_block)
@@ -108,11 +107,11 @@ void converter_reset()
     tape_report_reset();
 }
 
-std::string printable_tape_name(const char* name)
+std::string printable_tape_name(const std::string& name)
 {
     // Bytes from the tape never reach the terminal raw: an escape sequence in
     // a name could retitle the window or worse.
-    std::string shown(name);
+    std::string shown = name;
     for (char& c : shown) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte > 126)

@@ -29,8 +29,8 @@ extern ConverterState converter;
 
 // Settings to their defaults (progress on standard output, no hooks), loop state fresh.
 void converter_reset();
-// name with each byte outside 32..126 shown as '?'.
-std::string printable_tape_name(const char* name);
+// name with each byte outside 32..126 (a zero byte too) shown as '?'.
+std::string printable_tape_name(const std::string& name);
 // Prints name through "%10s", each byte outside 32..126 shown as '?'.
 void print_tape_name(const char* name);
 // Follows the tape block by block until the source ends, writing accepted blocks

@@ -2,14 +2,12 @@
 
 #include "decoder/block_capture.h"
 #include "tape/block_checks.h"
-#include "tape/converter.h"
+#include "tape/chunk_writer.h"
 
-namespace {
 bool is_dummy_byte(const UefChunk& chunk)
 {
     return chunk.id == kChunkData && chunk.data.size() == 1;
 }
-}  // namespace
 
 std::vector<std::vector<uint8_t>> image_tape_blocks(const std::vector<UefChunk>& chunks)
 {
@@ -22,7 +20,7 @@ std::vector<std::vector<uint8_t>> image_tape_blocks(const std::vector<UefChunk>&
 
 const char* written_image_fault(const UefImage& image)
 {
-    if (image.minor_version != 5 || image.major_version != 0)
+    if (image.minor_version != kImageMinorVersion || image.major_version != kImageMajorVersion)
         return "an image with the wrong version";
     const std::vector<UefChunk>& chunks = image.chunks;
     if (chunks.size() < 3)

@@ -10,8 +10,7 @@ MergedTape merged_tape;
 namespace {
 bool is_last_block(const std::vector<uint8_t>& bytes)
 {
-    const size_t flag_at = 1 + tape_block_name_length(bytes.data(), bytes.size()) + kBlockFlagAt;
-    return flag_at < bytes.size() && bytes[flag_at] & kFlagLastBlock;
+    return tape_block_is_last(bytes.data(), bytes.size(), 1 + tape_block_name_length(bytes.data(), bytes.size()));
 }
 
 const std::string& recording_name(int recording)

@@ -151,17 +151,6 @@ std::vector<Column> align(const Run& merged, const Run& pass, int unpaired_cost)
     return columns;
 }
 
-// The header that places a slot among its neighbours: its block's, or the first one its damaged blocks showed.
-int32_t slot_header(const TapeSlot& slot)
-{
-    if (slot_is_whole(slot))
-        return slot.header;
-    for (const DamagedCapture& d : slot.damaged)
-        if (d.header != kNoBlock)
-            return d.header;
-    return kNoBlock;
-}
-
 // Puts places of one side alone, between the same two pairs, in tape order:
 // each side's order kept, a block after the earlier blocks of its file on
 // the other side, and otherwise the merge's places first.

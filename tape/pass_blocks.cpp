@@ -12,23 +12,12 @@ int32_t intern(std::map<std::string, int32_t>& ids, std::string key)
     return at->second;
 }
 
-// The header a run of damaged blocks showed, or kNoBlock.
-int32_t shown_header(const TapeSlot& slot)
-{
-    for (const DamagedCapture& d : slot.damaged)
-        if (d.header != kNoBlock)
-            return d.header;
-    return kNoBlock;
-}
-
 // The header of a block whose header came through whole.
 int32_t header_of_block(const uint8_t* block, size_t length)
 {
     const size_t name_length = tape_block_name_length(block, length);
     const size_t name_end = 1 + name_length;
-    // Bytes not captured read as zero, as the block checks read them.
-    const auto at = [&](size_t i) { return i < length ? block[i] : uint8_t{0}; };
-    const int32_t number = at(name_end + kBlockNumberAt) | at(name_end + kBlockNumberAt + 1) << 8;
+    const int32_t number = tape_block_number(block, length, name_end);
     std::string name(reinterpret_cast<const char*>(block + 1), name_length);
     std::string key = name;
     key += '\0';
@@ -65,7 +54,7 @@ void record_captured_block(bool bad)
         const int32_t header = tape_block_header_is_good(block, length) ? header_of_block(block, length) : kNoBlock;
         // Damaged blocks known to be different blocks are different places.
         if (slots.empty() || slot_is_whole(slots.back()) ||
-            (header != kNoBlock && shown_header(slots.back()) != kNoBlock && shown_header(slots.back()) != header))
+            (header != kNoBlock && slot_header(slots.back()) != kNoBlock && slot_header(slots.back()) != header))
             slots.emplace_back();
         slots.back().damaged.push_back({pass_blocks.recording, seconds, header});
         return;
@@ -77,6 +66,16 @@ void record_captured_block(bool bad)
     slot.bytes.assign(block, block + length);
     slot.readings.push_back({pass_blocks.recording, seconds});
     slots.push_back(std::move(slot));
+}
+
+int32_t slot_header(const TapeSlot& slot)
+{
+    if (slot_is_whole(slot))
+        return slot.header;
+    for (const DamagedCapture& d : slot.damaged)
+        if (d.header != kNoBlock)
+            return d.header;
+    return kNoBlock;
 }
 
 bool header_precedes(int32_t header, int32_t other)

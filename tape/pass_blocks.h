@@ -66,5 +66,7 @@ inline bool slot_is_whole(const TapeSlot& slot)
 {
     return slot.content != kNoBlock;
 }
+// The header that places slot among its neighbours: its block's, else the first its damaged blocks showed, or kNoBlock.
+int32_t slot_header(const TapeSlot& slot);
 // True when header is an earlier block of the same file than other; false when either is kNoBlock.
 bool header_precedes(int32_t header, int32_t other);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tape/converter.h"
+
 TapeReport tape_report;
 
 namespace {
@@ -16,6 +18,13 @@ bool has_whole_copy(const std::string& name)
 {
     return std::any_of(tape_report.copies.begin(), tape_report.copies.end(),
                        [&](const FileCopy& c) { return c.name == name && c.whole; });
+}
+
+// A file seen in a block that was not written; each is listed once.
+void note_unwritten(const std::string& name)
+{
+    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
+        tape_report.unwritten.push_back(name);
 }
 
 // A file that did not reach the image whole: the copy of it cut short, or
@@ -41,16 +50,6 @@ std::vector<Incomplete> incomplete_files()
     return files;
 }
 
-// A name from the tape as the terminal may show it.
-std::string printable(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
-            c = '?';
-    return shown;
-}
-
 std::string hex2(int32_t number)
 {
     char text[16];
@@ -65,7 +64,7 @@ std::string counted(size_t n, const char* one, const char* many)
 
 void print_incomplete(FILE* out, const Incomplete& file)
 {
-    std::fprintf(out, "  %s%s: ", printable(file.name).c_str(),
+    std::fprintf(out, "  %s%s: ", printable_tape_name(file.name).c_str(),
                  file.copy && has_whole_copy(file.name) ? " (played again)" : "");
     if (!file.copy)
         std::fputs("no block in the image, 00 missing", out);
@@ -96,8 +95,7 @@ void report_block_written(const std::string& name, int32_t number, bool last, bo
 
 void report_block_skipped(const std::string& name)
 {
-    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
-        tape_report.unwritten.push_back(name);
+    note_unwritten(name);
     // Between files, damaged blocks just before a block that could not be
     // written are likely its file's missing ones.
     const size_t count = tape_report.damaged.size();
@@ -130,10 +128,8 @@ void report_damaged_block_of(const std::string& name, double seconds, const std:
     // Ahead of the damaged blocks still to attribute, which stay last.
     std::vector<DamagedBlock>& damaged = tape_report.damaged;
     damaged.insert(damaged.end() - static_cast<long>(tape_report.pending_damaged), block);
-    if (block.copy >= 0)
-        return;
-    if (std::find(tape_report.unwritten.begin(), tape_report.unwritten.end(), name) == tape_report.unwritten.end())
-        tape_report.unwritten.push_back(name);
+    if (block.copy < 0)
+        note_unwritten(name);
 }
 
 void report_damaged_read_again()
@@ -188,7 +184,7 @@ void print_tape_report(FILE* out, const char* image_name)
     if (!tape_report.sole.empty())
         std::fputs("Read whole in one recording only:\n", out);
     for (const SoleReading& s : tape_report.sole) {
-        std::fprintf(out, "  %s %s", printable(s.name).c_str(), hex2(s.first).c_str());
+        std::fprintf(out, "  %s %s", printable_tape_name(s.name).c_str(), hex2(s.first).c_str());
         if (s.last != s.first)
             std::fprintf(out, " to %s", hex2(s.last).c_str());
         std::fprintf(out, " from %s %s\n", s.recording.c_str(), recording_position(s.seconds).c_str());

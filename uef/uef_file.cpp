@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+UefChunkHeader decode_chunk_header(const uint8_t* bytes)
+{
+    return {static_cast<uint16_t>(bytes[0] | bytes[1] << 8),
+            static_cast<uint32_t>(bytes[2]) | static_cast<uint32_t>(bytes[3]) << 8 |
+                static_cast<uint32_t>(bytes[4]) << 16 | static_cast<uint32_t>(bytes[5]) << 24};
+}
+
 bool UefFile::open(const char* name, const char* mode, int minor, int major)
 {
     close();
@@ -116,9 +123,9 @@ bool UefFile::read_chunk_header()
     uint8_t h[kUefChunkHeaderSize];
     if (gzread(file, h, sizeof h) != static_cast<int>(sizeof h))
         return false;
-    chunk_id = static_cast<uint16_t>(h[0] | h[1] << 8);
-    chunk_length = static_cast<uint32_t>(h[2]) | static_cast<uint32_t>(h[3]) << 8 | static_cast<uint32_t>(h[4]) << 16 |
-                   static_cast<uint32_t>(h[5]) << 24;
+    const UefChunkHeader header = decode_chunk_header(h);
+    chunk_id = header.id;
+    chunk_length = header.length;
     return true;
 }
 

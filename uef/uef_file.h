@@ -9,6 +9,13 @@ constexpr char kUefMagic[10] = {'U', 'E', 'F', ' ', 'F', 'i', 'l', 'e', '!', '\0
 constexpr uint32_t kUefHeaderSize = sizeof(kUefMagic) + 2;
 constexpr uint32_t kUefChunkHeaderSize = 6;
 
+struct UefChunkHeader {
+    uint16_t id;
+    uint32_t length;
+};
+// The id and length a chunk header's kUefChunkHeaderSize bytes hold.
+UefChunkHeader decode_chunk_header(const uint8_t* bytes);
+
 // One UEF image, written gzip-compressed at level 9 or read (gzip or plain).
 // Every operation but close returns true when it FAILED and prints nothing.
 class UefFile {

@@ -6,14 +6,6 @@
 
 #include "uef/uef_file.h"
 
-namespace {
-uint32_t little_endian32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-}  // namespace
-
 bool parse_uef_image(const std::vector<uint8_t>& bytes, UefImage& image, std::string& problem)
 {
     image.chunks.clear();
@@ -37,15 +29,14 @@ bool parse_uef_image(const std::vector<uint8_t>& bytes, UefImage& image, std::st
             problem = "a chunk header is cut short at byte " + std::to_string(at);
             return false;
         }
-        const uint8_t* header = bytes.data() + at;
-        const uint32_t length = little_endian32(header + 2);
+        const UefChunkHeader header = decode_chunk_header(bytes.data() + at);
+        const uint32_t length = header.length;
         if (bytes.size() - at - kUefChunkHeaderSize < length) {
             problem = "the chunk at byte " + std::to_string(at) + " is cut short";
             return false;
         }
         const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(at + kUefChunkHeaderSize);
-        image.chunks.push_back({static_cast<uint16_t>(header[0] | header[1] << 8),
-                                std::vector<uint8_t>(data, data + static_cast<std::ptrdiff_t>(length))});
+        image.chunks.push_back({header.id, std::vector<uint8_t>(data, data + static_cast<std::ptrdiff_t>(length))});
         at += kUefChunkHeaderSize + length;
     }
     return true;
