@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "sources/input_level.h"
+
 // What a person watching a live capture sees on standard error: one start
 // line (which input, at which rate, how to stop it), and, on a terminal, a
 // status line drawn over in place a few times a second: the time since the
@@ -17,8 +19,6 @@
 
 // Status lines drawn per second of recording.
 constexpr int kDrawsPerSecond = 4;
-// Below this peak (of 128) the input is silent: -30 dBFS.
-constexpr int kSilentBelow = 4;
 // A tape's signal decodes reliably from this peak on: -18 dBFS.
 constexpr int kDecodableFrom = 16;
 // The "too quiet" warning comes once the input has stayed below kDecodableFrom this long.

@@ -2,11 +2,9 @@
 
 #include "decoder/cycles.h"
 #include "driver/startup_objects.h"
+#include "sources/input_level.h"
 
 namespace {
-// Peaks, in 8-bit steps, that tell silence from a signal.
-constexpr int kSilentBelow = 4;
-
 // A channel, from 0, as people name it, and as -c takes it.
 std::string channel_name(int32_t channel)
 {

@@ -6,6 +6,9 @@
 
 // The largest distance of a sample from the centre line, 0 to 128.
 constexpr int kFullScalePeak = 128;
+// Below this peak the input is silent: -30 dBFS. The capture's meter and the
+// no-block remedy's "silent channel" agree on it.
+constexpr int kSilentBelow = 4;
 
 struct InputLevel {
     int peak;          // 0 to kFullScalePeak

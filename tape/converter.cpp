@@ -82,7 +82,8 @@ void handle_bad_block(size_t name_length)
     FILE* out = converter.out;
     const size_t length = captured_length();
     report_damaged_block(captured_at_seconds());
-    // Only what was captured is shown: the name once its zero byte came, the number once both its bytes did.
+    // Only what was surely captured is shown: the name once a byte past its zero byte came, the number once a
+    // byte past its two did.
     if (name_length + 2 < length)
         std::fprintf(out, "%s ", printable_tape_name(reinterpret_cast<const char*>(capture.block_buffer + 1)).c_str());
     if (name_length + 12 < length)
