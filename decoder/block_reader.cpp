@@ -32,7 +32,7 @@ ReadStep seek_sync(BlockReader& reader, const FrameState& frames)
 }
 }  // namespace
 
-ReadStep read_block(BlockReader& reader, FrameState& frames, int64_t samples_measured, bool at_end)
+ReadStep read_block(BlockReader& reader, FrameState& frames, int64_t samples_measured, bool at_end, bool frame_heard)
 {
     switch (reader.phase) {
     case ReadPhase::kSeekCarrier:
@@ -49,15 +49,17 @@ ReadStep read_block(BlockReader& reader, FrameState& frames, int64_t samples_mea
             return seek_sync(reader, frames);
         return slide(reader, 1);
     case ReadPhase::kSeekSync:
-        if (frames.frame_byte != kSyncByte && !at_end)
-            return slide(reader, frames.start_bit_cycles);
+        if (frames.frame_byte != kSyncByte)
+            return at_end ? ReadStep::kNoBlock : slide(reader, frames.start_bit_cycles);
         reader.started_at = samples_measured;
         frames.long_cycle_seen = 0;
         frames.frame_error = 0;
         reader.phase = ReadPhase::kStore;
         [[fallthrough]];
     default:
-        if (frames.carrier_detected || at_end || frames.frame_error)
+        // At the end of the input the frames still in the window are taken
+        // while they lie before it: a block that runs into the end is read whole.
+        if (frames.carrier_detected || (at_end && !frame_heard) || frames.frame_error)
             return block_length(reader) == 0 ? ReadStep::kNoBlock : ReadStep::kBlockDone;
         // A full buffer ends the reading; the block is judged as it stands.
         if (block_length(reader) == kBlockBufferSize)

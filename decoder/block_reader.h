@@ -44,5 +44,6 @@ void begin_block(BlockReader& reader);
 // Bytes read, sync byte included.
 size_t block_length(const BlockReader& reader);
 // Moves the reading on at a frame boundary, the frame there decoded into frames;
-// at_end says whether the input has ended; samples_measured is the position.
-ReadStep read_block(BlockReader& reader, FrameState& frames, int64_t samples_measured, bool at_end);
+// at_end says whether the input has ended, frame_heard whether the frame lay
+// wholly before its end; samples_measured is the position.
+ReadStep read_block(BlockReader& reader, FrameState& frames, int64_t samples_measured, bool at_end, bool frame_heard);

@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 Decoder::Decoder(const DecoderSettings& settings, int32_t rate, int id)
@@ -58,7 +59,7 @@ size_t Decoder::take_with(const int8_t* samples, size_t count)
             continue;
         }
         if constexpr (M == CycleMeasure::kFiltered) {
-            if (take_queued())
+            if (take_queued(true))
                 continue;
         }
         int64_t length = 0;
@@ -97,10 +98,13 @@ void Decoder::finish()
 {
     if (!ended_) {
         ended_ = true;
+        if (filtered_)
+            flush_filtered();
         int64_t length = 0;
         int64_t taken = 0;
+        // The cycle the end cut short holds samples past it.
         if (end_cycle(length, taken))
-            cycle_done(length, taken);
+            cycle_done(length, taken, false);
     }
     // Past the end every sample reads -1, as a source hands it out there.
     while (!block_ready_ && !finished_) {
@@ -108,7 +112,7 @@ void Decoder::finish()
             step(true);
             continue;
         }
-        if (take_queued())
+        if (take_queued(false))
             continue;
         int64_t length = 0;
         int64_t taken = 0;
@@ -126,23 +130,49 @@ void Decoder::finish()
                 break;
             }
         }
-        cycle_done(length, taken);
+        cycle_done(length, taken, false);
     }
 }
 
-bool Decoder::take_queued()
+// The filtered measure decides a cell a window after its end: the cells the
+// input ended within that of are decided over silence after it, and those
+// heard whole before the end count as read.
+void Decoder::flush_filtered()
+{
+    const double heard_until = filtered_heard_until(*filtered_);
+    // Two cells of silence decide every cell begun before the end.
+    const auto flush = static_cast<int64_t>(2 * filtered_input_cell(*filtered_)) + 1;
+    for (int64_t i = 0; i < flush && !block_ready_ && !finished_;) {
+        if (at_boundary_) {
+            step(false);  // the window is not yet past the cells heard
+            continue;
+        }
+        const bool queued_real = filtered_last_cell_end(*filtered_) <= heard_until;
+        if (take_queued(queued_real))
+            continue;
+        int64_t length = 0;
+        int64_t taken = 0;
+        ++i;
+        if (!measure<CycleMeasure::kFiltered>(0, false, length, taken))
+            continue;
+        cycle_done(length, taken, filtered_last_cell_end(*filtered_) <= heard_until);
+    }
+}
+
+bool Decoder::take_queued(bool real)
 {
     if (!filtered_ || !filtered_->queued)
         return false;
     const int32_t queued = filtered_->queued;
     filtered_->queued = 0;
-    cycle_done(queued, 0);  // a 1 bit's second cycle takes no sample
+    cycle_done(queued, 0, real);  // a 1 bit's second cycle takes no sample
     return true;
 }
 
-void Decoder::cycle_done(int64_t length, int64_t taken)
+void Decoder::cycle_done(int64_t length, int64_t taken, bool real)
 {
     push_cycle(cycles_, length, taken);
+    phantom_cycles_ = real ? 0 : std::min(phantom_cycles_ + 1, kHistoryLength);
     if (--slide_left_ > 0)
         return;
     if (slide_decodes_)
@@ -183,8 +213,13 @@ void Decoder::step(bool at_end)
             begin_block(*reader_);
             phase_ = Phase::kReading;
             continue;
-        case Phase::kReading:
-            switch (read_block(*reader_, frames_, cycles_.samples_measured, at_end)) {
+        case Phase::kReading: {
+            // The frame at the window's old end was heard before the end of the input: no
+            // cycle it was decoded from holds samples past it. The second cycle of a 1 stop
+            // bit is not looked at; at the end of a recording it is the one cut short.
+            const int32_t unexamined = frames_.frame_flags & kStopBitWasOne ? 1 : 0;
+            const bool frame_heard = phantom_cycles_ <= kHistoryLength - frames_.frame_cycles + unexamined;
+            switch (read_block(*reader_, frames_, cycles_.samples_measured, at_end, frame_heard)) {
             case ReadStep::kSlide:
                 slide(reader_->slide_cycles, true);
                 return;
@@ -207,6 +242,7 @@ void Decoder::step(bool at_end)
             block_ready_ = true;
             phase_ = Phase::kBetweenBlocks;
             return;
+        }
         case Phase::kFinished:
             finished_ = true;
             return;
@@ -223,4 +259,9 @@ DecodedBlock Decoder::take_block()
 size_t Decoder::reading_length() const
 {
     return phase_ == Phase::kReading && reader_->phase == ReadPhase::kStore ? block_length(*reader_) : 0;
+}
+
+int64_t Decoder::frontier() const
+{
+    return reading_length() > 0 ? reader_->started_at : cycles_.samples_measured;
 }

@@ -304,3 +304,12 @@ bool end_cycle_filtered(FilteredMeasure& m, int64_t& length)
     m.read = 0;
     return true;
 }
+
+double filtered_heard_until(const FilteredMeasure& m)
+{
+    // Each of the decimator's three stages delays the signal by half its span.
+    const double delay = 1.5 * (m.decimation - 1) / (m.decimation > 0 ? m.decimation : 1);
+    // A cell scores over its whole length: one that silence after the end
+    // fills less than half of is decided by what was heard of it.
+    return static_cast<double>(m.count) - delay + m.cell / 2;
+}

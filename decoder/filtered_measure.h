@@ -80,3 +80,16 @@ void filtered_measure_set_up(FilteredMeasure& m, int32_t rate);
 bool measure_cycle_filtered(FilteredMeasure& m, int8_t sample, bool ended, int32_t bit_period, int64_t& length);
 // The input ended after the last sample taken: true, with the length, when a cell was begun.
 bool end_cycle_filtered(FilteredMeasure& m, int64_t& length);
+// In internal samples, where a cell may end and still count as heard when the
+// input ends now: what was heard of it decides it.
+double filtered_heard_until(const FilteredMeasure& m);
+// Where the cell decided last ended, in internal samples.
+inline double filtered_last_cell_end(const FilteredMeasure& m)
+{
+    return m.previous_end;
+}
+// Input samples of one bit cell at the nominal speed.
+inline double filtered_input_cell(const FilteredMeasure& m)
+{
+    return m.input_cell;
+}

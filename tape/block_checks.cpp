@@ -114,17 +114,26 @@ bool tape_block_is_bad(const uint8_t* block, size_t length)
     return b.crc_differs(b.crc(name_end + kDataAt, data_length), name_end + kDataAt + data_length);
 }
 
-size_t tape_block_content_length(const uint8_t* block, size_t length)
+size_t tape_block_required_length(const uint8_t* block, size_t length)
 {
     const PaddedBlock b{block, length};
     const size_t name_end = 1 + tape_block_name_length(block, length);
-    size_t content = name_end + kDataAt;
+    size_t required = name_end + kDataAt;
     if (!(b.at(name_end + kBlockFlagAt) & kFlagNoData))
-        content += b.little_endian16(name_end + kDataLengthAt) + 2u;
-    return std::min(content, length);
+        required += b.little_endian16(name_end + kDataLengthAt) + 2u;
+    return required;
+}
+
+size_t tape_block_content_length(const uint8_t* block, size_t length)
+{
+    return std::min(tape_block_required_length(block, length), length);
 }
 
 bool block_is_bad(const DecodedBlock& block)
 {
-    return block.frame_error || tape_block_is_bad(block.bytes.data(), block.bytes.size());
+    const uint8_t* bytes = block.bytes.data();
+    const size_t length = block.bytes.size();
+    if (tape_block_is_bad(bytes, length))
+        return true;
+    return block.frame_error && block.first_error < tape_block_required_length(bytes, length);
 }

@@ -49,9 +49,14 @@ bool tape_block_header_is_good(const uint8_t* block, size_t length);
 // True when the block is bad: name cut short, a CRC that does not match, or
 // fields that would lie outside the block buffer.
 bool tape_block_is_bad(const uint8_t* block, size_t length);
-// Of a good block, the bytes that make it, through its data CRC (through the
-// header CRC when it has no data to check): what any good reading of it
+// The bytes a block's header asks for, through its data CRC (through the
+// header CRC when it has no data to check), however many were read.
+size_t tape_block_required_length(const uint8_t* block, size_t length);
+// Of a good block, the bytes that make it: what any good reading of it
 // shares, whatever a reading took in after it.
 size_t tape_block_content_length(const uint8_t* block, size_t length);
-// The same for a block as a decoder read it; a frame error also makes it bad.
+// The same for a block as a decoder read it; a frame that failed among the
+// bytes its header asks for also makes it bad. One that failed after them
+// (silence or the end of the recording right after the block) does not:
+// every byte of the block was read whole.
 bool block_is_bad(const DecodedBlock& block);

@@ -154,16 +154,31 @@ TEST(TapeBlock, NeverReadsPastTheBuffer)
     EXPECT_TRUE(is_bad(b));
 }
 
-// A block as a decoder read it is judged the same way, and a frame error makes it bad whatever its CRCs.
+// A block as a decoder read it is judged the same way, and a frame that
+// failed among the bytes its header asks for makes it bad whatever its CRCs;
+// one that failed after them (the block ran into silence or the end of the
+// recording) does not.
 TEST(TapeBlock, TheBlockAsRead)
 {
     const std::vector<uint8_t> good = make_block("GAME", 3, {1, 2, 3, 4, 5});
-    for (bool frame_error : {false, true}) {
-        SCOPED_TRACE(frame_error);
+    struct Case {
+        const char* what;
+        bool frame_error;
+        size_t first_error;
+        bool bad;
+    } cases[] = {
+        {"no frame failed", false, DecodedBlock::kNoError, false},
+        {"a frame in the header failed", true, 10, true},
+        {"the data CRC's last frame failed", true, good.size() - 1, true},
+        {"the frame after the data CRC failed", true, good.size(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         DecodedBlock block;
         block.bytes = good;
-        block.frame_error = frame_error;
-        EXPECT_EQ(block_is_bad(block), frame_error);
+        block.frame_error = c.frame_error;
+        block.first_error = c.first_error;
+        EXPECT_EQ(block_is_bad(block), c.bad);
     }
 }
 
