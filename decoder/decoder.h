@@ -25,7 +25,10 @@ struct DecoderSettings {
 // fills the window and decodes a first frame, calibrate fixes the bit
 // period, then read_block reads block after block. The input's end is
 // known only when finish says so: until then a question "has the input
-// ended?" waits for the next sample, which answers it.
+// ended?" waits for the next sample, which answers it. Past the end every
+// sample reads -1, as a source hands it out there; the cycles measured from
+// such samples fill the window so that the frames still in it are judged,
+// but no frame that holds one is taken into a block.
 class Decoder {
 public:
     // A decoder for samples taken at rate; id names it in the blocks it reads.
@@ -52,6 +55,9 @@ public:
     const CycleHistory& cycles() const { return cycles_; }
     // Samples taken so far, those past the end of the input included.
     int64_t samples_measured() const { return cycles_.samples_measured; }
+    // No block this decoder hands out from now on begins before this sample:
+    // where the block being read began, else where it stands.
+    int64_t frontier() const;
     int32_t rate() const { return rate_; }
     int id() const { return id_; }
     CycleMeasure measure() const { return settings_.measure; }
@@ -64,8 +70,9 @@ private:
     template <CycleMeasure M>
     bool measure(int8_t sample, bool ended, int64_t& length, int64_t& taken);
     bool end_cycle(int64_t& length, int64_t& taken);
-    bool take_queued();
-    void cycle_done(int64_t length, int64_t taken);
+    bool take_queued(bool real);
+    void flush_filtered();
+    void cycle_done(int64_t length, int64_t taken, bool real = true);
     void slide(int32_t cycles, bool decode);
     void step(bool at_end);
 
@@ -84,6 +91,7 @@ private:
     bool slide_decodes_ = false;  // decode the frame there
     bool at_boundary_ = false;    // the slide is done: the next step waits to know whether the input ended
     bool ended_ = false;
+    int32_t phantom_cycles_ = 0;  // the newest cycles in the window that hold samples past the end
     bool block_ready_ = false;
     bool finished_ = false;
     DecodedBlock block_;

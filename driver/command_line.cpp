@@ -114,12 +114,14 @@ bool apply_option(Settings& settings, char letter, const char* argument)
         settings.input_names.push_back(argument);
         return true;
     case 'l':
-        if (first == 'p')
-            settings.decoder.measure = CycleMeasure::kPeak;
-        else if (first == 's')
-            settings.decoder.measure = CycleMeasure::kSign;
-        else if (first == 'f')
-            settings.decoder.measure = CycleMeasure::kFiltered;
+        if (first == 'a') {
+            settings.every_measure = true;
+        } else if (first == 'p' || first == 's' || first == 'f') {
+            settings.every_measure = false;
+            settings.decoder.measure = first == 'p'   ? CycleMeasure::kPeak
+                                       : first == 's' ? CycleMeasure::kSign
+                                                      : CycleMeasure::kFiltered;
+        }
         return true;
     case 'o':
         settings.output_name = argument;

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <utility>
 
-#include "decoder/decoder.h"
 #include "driver/capture_status.h"
 #include "driver/command_line.h"
 #include "driver/input_kind.h"
+#include "driver/recording_reader.h"
 #include "sources/raw_file_source.h"
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
@@ -17,9 +17,6 @@
 #include "uef/image_file.h"
 
 namespace {
-// Samples handed to the decoder at a time: a capture buffer's worth.
-constexpr size_t kReadSamples = 4096;
-
 UnopenedInput unopened(const RunInput& input)
 {
     return {input.name, input.source->error_message(), input.source->error_number()};
@@ -101,7 +98,7 @@ RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
     return facts;
 }
 
-void print_line(const RunOutput& output, const std::string& line, const Decoder& decoder)
+void print_line(const RunOutput& output, const std::string& line, const RecordingReader& reader)
 {
     if (output.status)
         output.status->before_line();
@@ -110,32 +107,7 @@ void print_line(const RunOutput& output, const std::string& line, const Decoder&
     // Someone watching a capture, even through a pipe, sees each block as it comes.
     std::fflush(output.progress);
     if (output.status)
-        output.status->after_line(hearing_of(decoder));
-}
-
-// Reads an open source to its end through a decoder; take gets every block read, whole or damaged.
-template <class TakeBlock>
-void decode_recording(SoundSource& source, const DecoderSettings& settings, const RunOutput& output, TakeBlock&& take)
-{
-    Decoder decoder(settings, source.get_sample_rate());
-    std::vector<int8_t> samples(kReadSamples);
-    for (;;) {
-        const size_t count = source.read(samples.data(), samples.size());
-        if (output.status)
-            output.status->take(samples.data(), static_cast<uint32_t>(count), hearing_of(decoder));
-        for (size_t done = 0; done < count;) {
-            done += decoder.take(samples.data() + done, count - done);
-            if (decoder.block_ready())
-                take(judge_block(decoder.take_block()), decoder);
-        }
-        if (count == 0 || source.at_end())
-            break;
-    }
-    while (!decoder.finished()) {
-        decoder.finish();
-        if (decoder.block_ready())
-            take(judge_block(decoder.take_block()), decoder);
-    }
+        output.status->after_line(reader.hearing());
 }
 
 ConversionResult convert_one(RunInput& input, const Settings& settings, const RunOutput& output)
@@ -167,11 +139,12 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     chunks.leadin_style = settings.leadin_style;
     chunks.image = settings.output_name ? &image.uef() : nullptr;
     TapeConverter converter(settings.beep_text(), &chunks, &result.report);
-    decode_recording(source, settings.decoder, output, [&](const TapeBlock& block, const Decoder& decoder) {
-        const BlockOutcome outcome = converter.convert_block(block);
+    RecordingReader reader(settings, source.get_sample_rate());
+    reader.read(source, output.status, [&](const TapePlace& place) {
+        const BlockOutcome outcome = converter.convert_block(place.block());
         if (outcome.written && settings.output_name)
             image.block_written();
-        print_line(output, outcome.line, decoder);
+        print_line(output, outcome.line, reader);
     });
     converter.finish();
     result.facts = facts_of(source, settings);
@@ -224,9 +197,10 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
             return not_opened(input, image);
         PassBlocks pass = merged.begin_recording(input.name);
         TapeConverter converter(settings.beep_text(), nullptr, nullptr);
-        decode_recording(source, settings.decoder, output, [&](const TapeBlock& block, const Decoder& decoder) {
-            record_block(pass, merged.table, block);
-            print_line(output, converter.convert_block(block).line, decoder);
+        RecordingReader reader(settings, source.get_sample_rate());
+        reader.read(source, output.status, [&](const TapePlace& place) {
+            record_block(pass, merged.table, place.block());
+            print_line(output, converter.convert_block(place.block()).line, reader);
         });
         result.facts = facts_of(source, settings);
         source.close();

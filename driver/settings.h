@@ -17,7 +17,8 @@ struct Settings {
     const char* output_name = nullptr;  // the command-line word itself
     bool list_inputs = false;           // -d list: list the sound inputs instead of converting
 
-    DecoderSettings decoder;                      // -l and -s
+    bool every_measure = false;                   // -l a: the peak, sign and filtered measures side by side
+    DecoderSettings decoder;                      // -l (one measure alone) and -s
     int32_t raw_rate = kDefaultRawRate;           // -f
     bool raw_signed = false;                      // -t
     int32_t channel = kChannelLeft;               // -c
@@ -25,6 +26,13 @@ struct Settings {
     int32_t leadin_style = kLeadinWithDummyByte;  // -e
     bool beep = false;                            // -b
 
+    // The measures a recording is read with.
+    std::vector<CycleMeasure> measures() const
+    {
+        if (every_measure)
+            return {CycleMeasure::kPeak, CycleMeasure::kSign, CycleMeasure::kFiltered};
+        return {decoder.measure};
+    }
     // The first recording named, or null for the sound card.
     const char* input_name() const { return input_names.empty() ? nullptr : input_names.front(); }
     // What follows the first damaged block after a good one.

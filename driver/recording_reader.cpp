@@ -1,0 +1,83 @@
+#include "driver/recording_reader.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+// Samples handed to the decoders at a time: a capture buffer's worth.
+constexpr size_t kReadSamples = 4096;
+}  // namespace
+
+RecordingReader::RecordingReader(const Settings& settings, int32_t rate)
+{
+    for (CycleMeasure measure : settings.measures()) {
+        DecoderSettings d = settings.decoder;
+        d.measure = measure;
+        // A block names the measure that read it by its number: the order the places prefer them in.
+        decoders_.push_back(std::make_unique<Decoder>(d, rate, static_cast<int>(measure)));
+    }
+}
+
+void RecordingReader::take_blocks(Decoder& decoder, const std::function<void(const TapePlace&)>& take)
+{
+    TapeBlock block = judge_block(decoder.take_block());
+    if (decoders_.size() == 1) {
+        TapePlace place;
+        place.readings.push_back(std::move(block));
+        take(place);
+        return;
+    }
+    places_.add(std::move(block));
+}
+
+void RecordingReader::hand_on(const std::function<void(const TapePlace&)>& take, bool all)
+{
+    if (decoders_.size() == 1)
+        return;
+    int64_t frontier = std::numeric_limits<int64_t>::max();
+    for (const auto& decoder : decoders_)
+        frontier = std::min(frontier, decoder->frontier());
+    for (const TapePlace& place : all ? places_.take_all() : places_.take_settled(frontier))
+        take(place);
+}
+
+void RecordingReader::read(SoundSource& source, CaptureStatus* status,
+                           const std::function<void(const TapePlace&)>& take)
+{
+    std::vector<int8_t> samples(kReadSamples);
+    for (;;) {
+        const size_t count = source.read(samples.data(), samples.size());
+        if (status)
+            status->take(samples.data(), static_cast<uint32_t>(count), hearing());
+        for (const auto& decoder : decoders_) {
+            for (size_t done = 0; done < count;) {
+                done += decoder->take(samples.data() + done, count - done);
+                if (decoder->block_ready())
+                    take_blocks(*decoder, take);
+            }
+        }
+        hand_on(take, false);
+        if (count == 0 || source.at_end())
+            break;
+    }
+    for (const auto& decoder : decoders_) {
+        while (!decoder->finished()) {
+            decoder->finish();
+            if (decoder->block_ready())
+                take_blocks(*decoder, take);
+        }
+    }
+    hand_on(take, true);
+}
+
+Hearing RecordingReader::hearing() const
+{
+    const Decoder* best = decoders_.front().get();
+    for (const auto& decoder : decoders_) {
+        if (decoder->reading_length() > best->reading_length() ||
+            (best->reading_length() == 0 && !best->frames().carrier_detected && decoder->frames().carrier_detected))
+            best = decoder.get();
+    }
+    return hearing_of(*best);
+}

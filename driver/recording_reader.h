@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "decoder/decoder.h"
+#include "driver/capture_status.h"
+#include "driver/settings.h"
+#include "sources/sound_source.h"
+#include "tape/tape_places.h"
+
+// Reads one recording with the measures the settings ask for, side by side:
+// one decoder each, all fed the same samples as the source hands them over,
+// so that a pipe or a capture is read once. What they read is handed on
+// place by place, in tape order; with one measure each block is a place.
+class RecordingReader {
+public:
+    // Decoders for samples taken at rate.
+    RecordingReader(const Settings& settings, int32_t rate);
+
+    // Reads the open source to its end; take gets each place once no reading
+    // still to come can join it, and status (when given) each buffer.
+    void read(SoundSource& source, CaptureStatus* status, const std::function<void(const TapePlace&)>& take);
+    // What the best-placed measure hears now: the one furthest into a block, else one that hears carrier.
+    Hearing hearing() const;
+
+private:
+    void take_blocks(Decoder& decoder, const std::function<void(const TapePlace&)>& take);
+    void hand_on(const std::function<void(const TapePlace&)>& take, bool all);
+
+    std::vector<std::unique_ptr<Decoder>> decoders_;
+    PlaceGatherer places_;
+};

@@ -1,0 +1,102 @@
+#include "tape/tape_places.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tape/block_checks.h"
+
+namespace {
+// Samples a reading spans, or would span at the rate its bytes came at when
+// its header asks for more bytes than it holds.
+int64_t reading_span(const TapeBlock& r)
+{
+    const int64_t span = r.reading.end_sample - r.reading.start_sample;
+    if (r.bad && r.length() > 0 && tape_block_header_is_good(r.bytes(), r.length())) {
+        const size_t asked = tape_block_required_length(r.bytes(), r.length());
+        if (asked > r.length())
+            return span / static_cast<int64_t>(r.length()) * static_cast<int64_t>(asked);
+    }
+    return span;
+}
+
+// The length a place stands for, from its readings.
+int64_t place_length(const TapePlace& place)
+{
+    int64_t asked = 0;
+    int64_t longest = 0;
+    for (const TapeBlock& r : place.readings) {
+        if (!r.bad)
+            return r.reading.end_sample - r.reading.start_sample;
+        if (tape_block_header_is_good(r.bytes(), r.length()))
+            asked = std::max(asked, reading_span(r));
+        longest = std::max(longest, reading_span(r));
+    }
+    return asked > 0 ? asked : longest;
+}
+
+// The first whole reading by measure order; else the first damaged one whose header came through; else the first.
+size_t choose(const TapePlace& place)
+{
+    const auto best = [&place](auto&& wanted) {
+        size_t chosen = place.readings.size();
+        for (size_t i = 0; i < place.readings.size(); ++i) {
+            if (wanted(place.readings[i]) &&
+                (chosen == place.readings.size() ||
+                 place.readings[i].reading.decoder < place.readings[chosen].reading.decoder))
+                chosen = i;
+        }
+        return chosen;
+    };
+    size_t chosen = best([](const TapeBlock& r) { return !r.bad; });
+    if (chosen == place.readings.size())
+        chosen = best([](const TapeBlock& r) { return tape_block_header_is_good(r.bytes(), r.length()); });
+    if (chosen == place.readings.size())
+        chosen = best([](const TapeBlock&) { return true; });
+    return chosen;
+}
+}  // namespace
+
+void PlaceGatherer::add(TapeBlock reading)
+{
+    pending_.push_back(std::move(reading));
+}
+
+std::vector<TapePlace> PlaceGatherer::take_settled(int64_t frontier)
+{
+    return take(frontier, false);
+}
+
+std::vector<TapePlace> PlaceGatherer::take_all()
+{
+    return take(0, true);
+}
+
+std::vector<TapePlace> PlaceGatherer::take(int64_t frontier, bool all)
+{
+    // By sync byte, then measure: the places do not depend on the order the readings came in.
+    std::stable_sort(pending_.begin(), pending_.end(), [](const TapeBlock& a, const TapeBlock& b) {
+        if (a.reading.start_sample != b.reading.start_sample)
+            return a.reading.start_sample < b.reading.start_sample;
+        return a.reading.decoder < b.reading.decoder;
+    });
+    std::vector<TapePlace> settled;
+    size_t next = 0;
+    while (next < pending_.size()) {
+        TapePlace place;
+        const int64_t first = pending_[next].reading.start_sample;
+        place.readings.push_back(std::move(pending_[next++]));
+        while (next < pending_.size() && pending_[next].reading.start_sample - first < place_length(place))
+            place.readings.push_back(std::move(pending_[next++]));
+        // A reading still to come may begin anywhere from the frontier on.
+        if (!all && first + place_length(place) > frontier) {
+            next -= place.readings.size();
+            for (size_t i = 0; i < place.readings.size(); ++i)
+                pending_[next + i] = std::move(place.readings[i]);
+            break;
+        }
+        place.chosen = choose(place);
+        settled.push_back(std::move(place));
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(next));
+    return settled;
+}
