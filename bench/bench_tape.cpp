@@ -1,5 +1,9 @@
 #include "bench/bench_tape.h"
 
+#include <memory>
+
+#include "sources/memory_source.h"
+
 namespace {
 constexpr int kBlocksAFile = 16;
 constexpr size_t kBlockBytes = 256;
@@ -24,4 +28,16 @@ std::vector<synth::Block> bench_tape(double minutes, uint32_t seed)
     for (int done = 0; done < blocks_wanted; done += kBlocksAFile)
         files.push_back(bench_file("FILE", static_cast<int>(files.size()), seed));
     return synth::layout_tape(files);
+}
+
+ConversionResult convert_from_memory(const std::vector<int8_t>& samples, int32_t rate, const Settings& settings,
+                                     FILE* progress)
+{
+    auto source = std::make_unique<MemorySource>();
+    source->set_samples(samples.data(), samples.size(), rate);
+    std::vector<RunInput> inputs;
+    inputs.push_back({nullptr, std::move(source)});
+    RunOutput output;
+    output.progress = progress;
+    return convert(inputs, settings, output);
 }

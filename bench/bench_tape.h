@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "driver/conversion.h"
 #include "synth/tape_layout.h"
 
 // Tapes for the benchmarks: files of 256-byte blocks (sixteen unless asked
@@ -12,3 +14,9 @@
 synth::TapeFile bench_file(const std::string& prefix, int index, uint32_t& seed, int blocks = 16);
 // Enough such files for minutes of tape (a 256-byte block takes about 2.4 s with its carrier), laid out as blocks.
 std::vector<synth::Block> bench_tape(double minutes, uint32_t seed);
+
+// Converts samples taken at rate from memory as the program converts a
+// recording, with settings (its output_name: the image, or null for none),
+// progress lines to progress.
+ConversionResult convert_from_memory(const std::vector<int8_t>& samples, int32_t rate, const Settings& settings,
+                                     FILE* progress);

@@ -23,15 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_tape.h"
 #include "driver/capture_status.h"
 #include "driver/conversion.h"
-#include "driver/module_reset.h"
-#include "driver/startup_objects.h"
 #include "sources/input_level.h"
+#include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
@@ -100,19 +100,20 @@ struct Timing {
 // One decode of the whole tape; status lines, when drawn, go to terminal.
 Timing decode(const Way& way, FILE* terminal, FILE* devnull)
 {
-    reset_all_modules();
-    current_source = &soundcard_source;
-    soundcard_source.device = &instant_device();
-    soundcard_source.keys = way.keys ? &console_platform() : &no_keyboard();
     played = 0;
+    std::vector<RunInput> inputs;
+    inputs.push_back({nullptr, std::make_unique<SoundcardSource>(nullptr, &instant_device(),
+                                                                 way.keys ? &console_platform() : &no_keyboard())});
+    CaptureStatus status(terminal, true);
+    RunOutput output;
+    output.progress = devnull;
     if (way.meter)
-        watch_capture(terminal, true);
+        output.status = &status;
     const auto start = std::chrono::steady_clock::now();
-    const ConversionResult result =
-        convert_recording(nullptr, nullptr, devnull, way.meter ? announce_capture : nullptr);
+    const ConversionResult result = convert(inputs, Settings{}, output);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (way.meter)
-        stop_watching_capture();
+        status.stop();
     return {seconds, result.blocks_written};
 }
 
@@ -123,11 +124,13 @@ double level_ns_per_buffer()
     constexpr int kBuffers = 200000;
     // A few buffers from the middle of the tape, where it carries a signal.
     constexpr size_t kWarmBuffers = 4;
-    const uint8_t* warm = recording.data() + recording.size() / 2;
+    std::vector<int8_t> warm(kWarmBuffers * kCaptureBufferLength);
+    for (size_t i = 0; i < warm.size(); ++i)
+        warm[i] = static_cast<int8_t>(recording[recording.size() / 2 + i] ^ 0x80);
     volatile int sink = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kBuffers; ++i)
-        sink = sink + input_level(warm + (i % kWarmBuffers) * kCaptureBufferLength, kCaptureBufferLength).peak;
+        sink = sink + input_level(warm.data() + (i % kWarmBuffers) * kCaptureBufferLength, kCaptureBufferLength).peak;
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kBuffers;
 }
 

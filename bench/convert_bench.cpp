@@ -22,9 +22,7 @@
 
 #include "bench/bench_tape.h"
 #include "driver/conversion.h"
-#include "driver/module_reset.h"
-#include "sources/raw_file_source.h"
-#include "sources/wav_file_source.h"
+#include "driver/input_kind.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "synth/wav_writer.h"
@@ -68,13 +66,25 @@ long long read_only(SoundSource& source, const std::string& path)
     return count;
 }
 
-// Converts as the program does, progress lines discarded; returns the blocks written.
-int convert(SoundSource& source, const std::string& path, const std::string& image_path)
+// The settings the program runs with on these recordings.
+Settings bench_settings()
 {
-    reset_all_modules();
-    current_source = &source;
+    Settings settings;
+    settings.raw_rate = kRate;
+    return settings;
+}
+
+// Converts as the program does, progress lines discarded; returns the blocks written.
+int convert_file(const std::string& path, const std::string& image_path)
+{
+    Settings settings = bench_settings();
+    settings.input_names = {path.c_str()};
+    settings.output_name = image_path.c_str();
     FILE* null_out = std::fopen("/dev/null", "w");
-    const ConversionResult result = convert_recording(path.c_str(), image_path.c_str(), null_out);
+    RunOutput output;
+    output.progress = null_out;
+    std::vector<RunInput> inputs = run_inputs(settings);
+    const ConversionResult result = convert(inputs, settings, output);
     std::fclose(null_out);
     UefImage image;
     std::string problem;
@@ -158,16 +168,16 @@ struct Timing {
 };
 
 // The best of a few runs of each, as the figure least disturbed by others.
-Timing measure(SoundSource& source, const std::string& path, const std::string& image)
+Timing measure(const std::string& path, const std::string& image)
 {
     constexpr int kRuns = 3;
     Timing t{1e30, 1e30, 0, 0};
     for (int run = 0; run < kRuns; ++run) {
         double start = cpu_seconds();
-        t.samples = read_only(source, path);
+        t.samples = read_only(*make_source(path.c_str(), bench_settings()), path);
         t.read_seconds = std::min(t.read_seconds, cpu_seconds() - start);
         start = cpu_seconds();
-        t.blocks = convert(source, path, image);
+        t.blocks = convert_file(path, image);
         t.convert_seconds = std::min(t.convert_seconds, cpu_seconds() - start);
     }
     return t;
@@ -206,14 +216,9 @@ int main(int argc, char** argv)
     if (read(pipe_ends[0], &block_count, sizeof block_count) != sizeof block_count)
         return 1;
 
-    RawFileSource raw;
-    raw.set_sample_rate(kRate);
-    WavFileSource wav;
     std::vector<Timing> timings;
-    for (const Recording& r : kRecordings) {
-        SoundSource& source = r.raw ? static_cast<SoundSource&>(raw) : wav;
-        timings.push_back(measure(source, path_of(folder, "", r), image_path));
-    }
+    for (const Recording& r : kRecordings)
+        timings.push_back(measure(path_of(folder, "", r), image_path));
     std::printf("CPU time, best of 3; time/raw: conversion time against the raw file's for the same samples\n");
     bool complete = true;
     for (size_t i = 0; i < timings.size(); ++i) {

@@ -23,7 +23,6 @@
 #include "decoder/cycles.h"
 #include "decoder/filtered_measure.h"
 #include "driver/conversion.h"
-#include "driver/module_reset.h"
 #include "sources/memory_source.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
@@ -37,9 +36,9 @@ constexpr int kSpeedRates[] = {11025, 22050, 44100, 48000, 96000};
 
 struct Measure {
     const char* name;
-    CycleMeasurer measurer;
+    CycleMeasure measurer;
 };
-const Measure kMeasures[] = {{"p", measure_cycle_peak}, {"s", measure_cycle_sign}, {"f", measure_cycle_filtered}};
+const Measure kMeasures[] = {{"p", CycleMeasure::kPeak}, {"s", CycleMeasure::kSign}, {"f", CycleMeasure::kFiltered}};
 constexpr int kSign = 1, kFiltered = 2;
 constexpr int kMeasureCount = 3;
 
@@ -72,17 +71,15 @@ std::vector<int8_t> render(const std::vector<synth::Block>& blocks, const synth:
 
 // Converts from memory as the program does; the blocks found intact, or -1
 // when the image is not whole or holds a block that is not on the tape.
-int blocks_found(const std::vector<int8_t>& samples, int rate, CycleMeasurer measurer,
+int blocks_found(const std::vector<int8_t>& samples, int rate, CycleMeasure measurer,
                  const std::vector<synth::Block>& tape)
 {
-    reset_all_modules();
-    MemorySource source;
-    source.set_samples(samples.data(), samples.size(), rate);
-    current_source = &source;
-    cycles.measure_cycle = measurer;
     const std::string image_path = "/tmp/measure_bench_" + std::to_string(rate) + ".uef";
+    Settings settings;
+    settings.decoder.measure = measurer;
+    settings.output_name = image_path.c_str();
     FILE* progress = std::tmpfile();
-    const ConversionResult result = convert_recording(nullptr, image_path.c_str(), progress);
+    const ConversionResult result = convert_from_memory(samples, rate, settings, progress);
 
     int found = 0;
     std::rewind(progress);
@@ -161,18 +158,15 @@ const Effect kEffects[] = {
 };
 
 // Samples a second that one measure converts from memory, the best of three runs.
-double samples_per_second(const std::vector<int8_t>& samples, int rate, CycleMeasurer measurer)
+double samples_per_second(const std::vector<int8_t>& samples, int rate, CycleMeasure measurer)
 {
     double best = 1e30;
     for (int run = 0; run < 3; ++run) {
-        reset_all_modules();
-        MemorySource source;
-        source.set_samples(samples.data(), samples.size(), rate);
-        current_source = &source;
-        cycles.measure_cycle = measurer;
+        Settings settings;
+        settings.decoder.measure = measurer;
         FILE* progress = std::tmpfile();
         const auto start = std::chrono::steady_clock::now();
-        convert_recording(nullptr, nullptr, progress);
+        convert_from_memory(samples, rate, settings, progress);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::fclose(progress);
         best = std::min(best, seconds);

@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-#include "decoder/cycles.h"
-#include "decoder/frames.h"
 #include "decoder/plain_trig.h"
-#include "sources/sound_source.h"
-
-FilteredMeasure filtered;
 
 namespace {
 // Bit clock: the share of a measured offset taken at once, and into the period.
@@ -41,10 +36,8 @@ double decimator_gain(double f, double rate, int32_t decimation)
     return r * r * r;
 }
 
-void set_up(int32_t source_rate)
+void set_up(FilteredMeasure& m, int32_t source_rate)
 {
-    FilteredMeasure& m = filtered;
-    m.ready = true;
     m.rate = source_rate;
     const double rate = source_rate > kFilteredLowestRate ? source_rate : kFilteredLowestRate;
     m.decimation = static_cast<int32_t>(rate / kFilteredInternalRate);
@@ -75,9 +68,8 @@ void set_up(int32_t source_rate)
 
 // The score of the window that ends at internal sample index, which must be
 // among the latest kFilteredRing - kMaxTemplateLength.
-const FilteredScore& score(int64_t index)
+const FilteredScore& score(FilteredMeasure& m, int64_t index)
 {
-    FilteredMeasure& m = filtered;
     FilteredScore& s = m.scores[index & (kFilteredRing - 1)];
     if (s.index == index)
         return s;
@@ -101,39 +93,38 @@ const FilteredScore& score(int64_t index)
     return s;
 }
 
-double statistic(int64_t index)
+double statistic(FilteredMeasure& m, int64_t index)
 {
-    return score(index).statistic;
+    return score(m, index).statistic;
 }
 
 // The statistic between internal samples, by straight line.
-double statistic_at(double time)
+double statistic_at(FilteredMeasure& m, double time)
 {
     const int64_t whole = static_cast<int64_t>(time);
-    const double a = statistic(whole);
-    const double b = statistic(whole + 1);
+    const double a = statistic(m, whole);
+    const double b = statistic(m, whole + 1);
     return a + (b - a) * (time - whole);
 }
 
 // Adds the carrier's turn over every sample of the cell that ends at
 // cell_end: taken at one point of each cell it would see the tone at one
 // phase only, and the other tone's leak would not average out.
-void add_turn()
+void add_turn(FilteredMeasure& m)
 {
-    FilteredMeasure& m = filtered;
     const int64_t last = static_cast<int64_t>(m.cell_end);
     for (int64_t k = static_cast<int64_t>(m.previous_end) + 1; k <= last; ++k) {
-        const FilteredScore& before = score(k - 1);
-        const FilteredScore& after = score(k);
+        const FilteredScore& before = score(m, k - 1);
+        const FilteredScore& after = score(m, k);
         m.turn_re += after.high_re * before.high_re + after.high_im * before.high_im;
         m.turn_im += after.high_im * before.high_re - after.high_re * before.high_im;
         m.turn_power += after.high_re * after.high_re + after.high_im * after.high_im;
     }
 }
 
-double within_speed_range(double period)
+double within_speed_range(const FilteredMeasure& m, double period)
 {
-    const double cell = filtered.cell;
+    const double cell = m.cell;
     if (period > cell * (1 + kSpeedRange))
         return cell * (1 + kSpeedRange);
     if (period < cell * (1 - kSpeedRange))
@@ -143,9 +134,8 @@ double within_speed_range(double period)
 
 // Sets the period from how fast the carrier turned, when it turned steadily
 // enough to tell; the bit clock alone would take many bytes to learn it.
-void adopt_carrier_speed()
+void adopt_carrier_speed(FilteredMeasure& m)
 {
-    FilteredMeasure& m = filtered;
     // The correlation turns backwards by the high step at the nominal speed:
     // what is left after turning it forward by that is the speed's share.
     const double re = m.turn_re * m.high_turn_re - m.turn_im * m.high_turn_im;
@@ -158,25 +148,24 @@ void adopt_carrier_speed()
     const double tangent = im / re;
     const double angle = tangent - tangent * tangent * tangent / 3;
     const double speed = 1 - angle / m.high_step;
-    m.period = within_speed_range(m.cell / speed);
+    m.period = within_speed_range(m, m.cell / speed);
 }
 
 // After a run of carrier, the first fall of the statistic is a start bit:
 // the clock is set from where the statistic crossed zero, half a cell after
 // the cell boundary, rather than pulled there over many cells.
-void catch_start_bit()
+void catch_start_bit(FilteredMeasure& m)
 {
-    FilteredMeasure& m = filtered;
     // Every other sample is often enough: a start bit keeps the statistic low for half a cell.
-    if (m.count & 1 || statistic(m.count) > -kStartBitLevel || statistic(m.count - 1) > -kStartBitLevel / 2)
+    if (m.count & 1 || statistic(m, m.count) > -kStartBitLevel || statistic(m, m.count - 1) > -kStartBitLevel / 2)
         return;
     const int64_t oldest = m.count - 2 * m.tones.length;
     for (int64_t k = m.count - 1; k > oldest && k > 0; --k) {
-        const double before = statistic(k - 1);
-        const double after = statistic(k);
+        const double before = statistic(m, k - 1);
+        const double after = statistic(m, k);
         if (before > 0 && after <= 0) {
             const double crossing = (k - 1) + before / (before - after);
-            adopt_carrier_speed();
+            adopt_carrier_speed(m);
             m.previous_end = crossing - m.period / 2;
             m.cell_end = m.previous_end + m.period;
             m.previous_statistic = 1;
@@ -187,10 +176,9 @@ void catch_start_bit()
 }
 
 // Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
-bool end_cell()
+bool end_cell(FilteredMeasure& m)
 {
-    FilteredMeasure& m = filtered;
-    const double end = statistic_at(m.cell_end);
+    const double end = statistic_at(m, m.cell_end);
     // Over hiss alone the statistic is as likely anywhere between -1 and 1;
     // over a tone, even a noisy one, it keeps near one end.
     m.certainty += ((end < 0 ? -end : end) - m.certainty) * kCertaintyRate;
@@ -208,24 +196,23 @@ bool end_cell()
     if (!one)
         m.turn_re = m.turn_im = m.turn_power = 0;
     else if (m.run > kTurnSettle)
-        add_turn();
+        add_turn(m);
 
     // Between two cells of different tones the statistic crosses zero where
     // its window straddles them equally: at the midpoint when the clock is
     // right, earlier or later by as much as the clock is late or early.
-    const double middle = statistic_at((m.previous_end + m.cell_end) / 2);
+    const double middle = statistic_at(m, (m.previous_end + m.cell_end) / 2);
     const double late = -middle * (m.previous_statistic - end) / 4;  // in cells
     m.previous_statistic = end;
-    m.period = within_speed_range(m.period - kPeriodGain * late * m.cell);
+    m.period = within_speed_range(m, m.period - kPeriodGain * late * m.cell);
     m.previous_end = m.cell_end;
     m.cell_end += m.period - kPhaseGain * late * m.cell;
     return one;
 }
 
 // Takes one input sample; true when a cell ended with it, its bit then in one.
-bool take_sample(int8_t sample, bool& one)
+bool take_sample(FilteredMeasure& m, int8_t sample, bool& one)
 {
-    FilteredMeasure& m = filtered;
     // Unsigned, so that the integrators may wrap: the combs take the wrap out again.
     m.integrators[0] += static_cast<uint64_t>(int64_t{sample});
     m.integrators[1] += m.integrators[0];
@@ -245,12 +232,12 @@ bool take_sample(int8_t sample, bool& one)
     m.samples[(m.count & (kFilteredRing - 1)) + kFilteredRing] = value;
 
     if (m.run >= kCarrierRun)
-        catch_start_bit();
+        catch_start_bit(m);
     // A cell is decided a window after its end, so that a start bit caught
     // meanwhile can still move it.
     if (m.count < m.cell_end + m.tones.length + 1)
         return false;
-    one = end_cell();
+    one = end_cell(m);
     return true;
 }
 
@@ -260,10 +247,8 @@ int32_t at_least_one(double length)
 }
 
 // The first length of a bit; a 1 bit's second one is queued.
-int32_t lengths_of(bool one)
+int32_t lengths_of(FilteredMeasure& m, bool one, int32_t period)
 {
-    FilteredMeasure& m = filtered;
-    const int32_t period = frames.bit_period;
     if (period >= kLeastDecodablePeriod) {
         // Lengths that the frame decoder reads as this bit, whatever the calibration.
         if (!one)
@@ -287,38 +272,35 @@ int32_t lengths_of(bool one)
 }
 }  // namespace
 
-void filtered_measure_reset()
+void filtered_measure_set_up(FilteredMeasure& m, int32_t rate)
 {
-    std::memset(&filtered, 0, sizeof filtered);
+    m = FilteredMeasure{};
+    set_up(m, rate);
 }
 
-void measure_cycle_filtered()
+bool measure_cycle_filtered(FilteredMeasure& m, int8_t sample, bool ended, int32_t bit_period, int64_t& length)
 {
-    shift_history();
-    FilteredMeasure& m = filtered;
-    if (m.queued) {
-        cycles.cycle_history[0] = m.queued;
-        m.queued = 0;
-        return;
+    ++m.read;
+    bool one = false;
+    if (take_sample(m, sample, one)) {
+        length = lengths_of(m, one, bit_period);
+    } else if (ended) {
+        // The input ended inside a cell: what was read of it is its length.
+        length = m.read;
+    } else {
+        return false;
     }
-    SoundSource* source = current_source;
-    if (!m.ready || m.rate != source->get_sample_rate()) {
-        filtered_measure_reset();
-        set_up(source->get_sample_rate());
-    }
-    int64_t read = 0;
-    for (;;) {
-        bool one = false;
-        ++read;
-        if (take_sample(source->next_sample(), one)) {
-            cycles.cycle_history[0] = lengths_of(one);
-            cycles.samples_measured += read;
-            return;
-        }
-        if (source->at_end())
-            break;
-    }
-    // The input ended inside a cell: what was read of it is its length.
-    cycles.cycle_history[0] = clamp_length(read);
-    cycles.samples_measured += read;
+    m.taken = m.read;
+    m.read = 0;
+    return true;
+}
+
+bool end_cycle_filtered(FilteredMeasure& m, int64_t& length)
+{
+    if (m.read == 0)
+        return false;
+    length = m.read;
+    m.taken = m.read;
+    m.read = 0;
+    return true;
 }

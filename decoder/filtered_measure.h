@@ -28,8 +28,6 @@ struct FilteredScore {
 };
 
 struct FilteredMeasure {
-    // Set up on the first measurement, for the source's rate then.
-    bool ready;
     int32_t rate;
     int32_t decimation;  // input samples per internal sample
     double cell;         // internal samples per bit cell at the nominal tape speed
@@ -70,10 +68,15 @@ struct FilteredMeasure {
 
     double length_carry;  // fraction of an input sample owed to the next length
     int32_t queued;       // a 1 bit's second length, still to be handed out; 0: none
+    int64_t read;         // samples taken into the cell being measured
+    int64_t taken;        // samples the last length handed out took from the input
 };
-extern FilteredMeasure filtered;
 
-// Forgets the signal and the set-up.
-void filtered_measure_reset();
-// Hands out the next cycle length of the filtered signal into entry 0 of the cycle history.
-void measure_cycle_filtered();
+// Forgets the signal and sets the measure up for samples taken at rate.
+void filtered_measure_set_up(FilteredMeasure& m, int32_t rate);
+// Takes one sample; true when it ended a cell, whose first cycle length (as
+// the frame decoder reads the bit at bit_period) is then in length; a 1 bit's
+// second one waits in queued. ended: the input ended before this sample.
+bool measure_cycle_filtered(FilteredMeasure& m, int8_t sample, bool ended, int32_t bit_period, int64_t& length);
+// The input ended after the last sample taken: true, with the length, when a cell was begun.
+bool end_cycle_filtered(FilteredMeasure& m, int64_t& length);

@@ -2,55 +2,13 @@
 
 #include <cstdlib>
 
-#include "decoder/cycles.h"
-#include "decoder/filtered_measure.h"
-#include "sources/sound_source.h"
-
-FrameState frames;
-
-void frames_reset()
+int32_t bit_period_for_rate(int32_t rate)
 {
-    frames = FrameState{};
+    // The product is formed in double from the single-precision constant.
+    return static_cast<int32_t>(static_cast<double>(kBitCellSeconds) * rate);
 }
 
-void decoder_reset()
-{
-    cycles_reset();
-    filtered_measure_reset();
-    frames_reset();
-}
-
-void decoder_restart()
-{
-    const CycleMeasurer measurer = cycles.measure_cycle;
-    const int32_t mode = frames.calibration_mode;
-    const int32_t period = frames.bit_period;
-    decoder_reset();
-    cycles.measure_cycle = measurer;
-    frames.calibration_mode = mode;
-    frames.bit_period = period;
-}
-
-void calibrate()
-{
-    switch (frames.calibration_mode) {
-    case kCalibrateByFrequency:
-        // The product is formed in double from the single-precision constant.
-        frames.bit_period =
-            static_cast<int32_t>(static_cast<double>(kBitCellSeconds) * current_source->get_sample_rate());
-        break;
-    case kCalibrateBySample: {
-        measure_cycles(2);
-        const int64_t sum = int64_t{cycles.cycle_history[0]} + cycles.cycle_history[1];
-        frames.bit_period = clamp_length(sum);
-        break;
-    }
-    default:
-        break;  // supplied on the command line
-    }
-}
-
-int32_t decode_bit(int32_t index)
+int32_t decode_bit(FrameState& frames, const CycleHistory& cycles, int32_t index)
 {
     // 64-bit: a supplied bit period may be anything an int holds.
     const int64_t length = cycles.cycle_history[index];
@@ -66,34 +24,28 @@ int32_t decode_bit(int32_t index)
     return index - 1;
 }
 
-void decode_frame()
+void decode_frame(FrameState& frames, const CycleHistory& cycles)
 {
     frames.frame_byte = 0;
     frames.frame_flags = 0;
 
-    int32_t index = decode_bit(kHistoryLength - 1);
+    int32_t index = decode_bit(frames, cycles, kHistoryLength - 1);
     frames.start_bit_cycles = kHistoryLength - 1 - index;
     if (frames.last_bit)
         frames.frame_flags |= kStartBitWasOne;
 
     for (int bit = 0; bit < 8; ++bit) {
         frames.frame_byte >>= 1;
-        index = decode_bit(index);
+        index = decode_bit(frames, cycles, index);
         if (frames.last_bit)
             frames.frame_byte |= 0x80;
     }
 
-    index = decode_bit(index);
+    index = decode_bit(frames, cycles, index);
     frames.frame_cycles = kHistoryLength - 1 - index;
     if (frames.last_bit)
         frames.frame_flags |= kStopBitWasOne;
 
     frames.frame_error = frames.long_cycle_seen || !(frames.frame_flags & kStopBitWasOne);
     frames.carrier_detected = frames.frame_byte == 0xFF && frames.frame_flags == (kStartBitWasOne | kStopBitWasOne);
-}
-
-void prime_decoder()
-{
-    measure_cycles(kHistoryLength);
-    decode_frame();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "decoder/cycles.h"
+
 // Calibration modes chosen on the command line.
 constexpr int32_t kCalibrateByFrequency = 0;
 constexpr int32_t kCalibrateBySample = 1;
@@ -17,31 +19,20 @@ constexpr uint8_t kStopBitWasOne = 0x02;
 // A frame is a start bit, eight data bits (least significant first) and a
 // stop bit, decoded from entry 19 of the cycle history downward.
 struct FrameState {
-    int32_t bit_period;        // samples per bit cell
-    int32_t calibration_mode;  // kCalibrate*
-    uint8_t last_bit;
-    uint8_t long_cycle_seen;  // sticky until block capture clears it
-    uint8_t frame_byte;
-    uint8_t frame_flags;
-    int32_t start_bit_cycles;  // history entries the start bit took (1 or 2)
-    int32_t frame_cycles;      // history entries the whole frame took (10 to 20)
-    uint8_t frame_error;
-    uint8_t carrier_detected;  // all ten bits read as 1
+    int32_t bit_period = 0;  // samples per bit cell, once calibrated
+    uint8_t last_bit = 0;
+    uint8_t long_cycle_seen = 0;  // sticky until block capture clears it
+    uint8_t frame_byte = 0;
+    uint8_t frame_flags = 0;
+    int32_t start_bit_cycles = 0;  // history entries the start bit took (1 or 2)
+    int32_t frame_cycles = 0;      // history entries the whole frame took (10 to 20)
+    uint8_t frame_error = 0;
+    uint8_t carrier_detected = 0;  // all ten bits read as 1
 };
-extern FrameState frames;
 
-// Everything zero, as at program start.
-void frames_reset();
-// Fixes bit_period by calibration_mode: from the source's rate, from two measured cycles, or as supplied.
-void calibrate();
+// The bit period calibration by frequency gives at rate.
+int32_t bit_period_for_rate(int32_t rate);
 // Classifies history entry index as a bit; returns the index of the entry after the bit.
-int32_t decode_bit(int32_t index);
+int32_t decode_bit(FrameState& frames, const CycleHistory& cycles, int32_t index);
 // Decodes the frame that starts at history entry 19 into the frame state.
-void decode_frame();
-// Fills the history with measured cycles and decodes a first frame.
-void prime_decoder();
-// Resets the cycle history, the filtered measure and the frame state together.
-void decoder_reset();
-// The same for another recording, keeping what the command line chose: the
-// cycle measurer, the calibration mode and a bit length it gave.
-void decoder_restart();
+void decode_frame(FrameState& frames, const CycleHistory& cycles);

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decoder/block_capture.h"
-#include "decoder/frames.h"
-#include "driver/startup_objects.h"
+#include "decoder/decoder.h"
 #include "sources/input_level.h"
 #include "sources/platform.h"
+#include "sources/soundcard_source.h"
 #include "tape/block_checks.h"
-#include "tape/converter.h"
-
-CaptureStatus capture_status;
+#include "tape/tape_name.h"
 
 namespace {
 // "m:ss" of a count of samples.
@@ -40,15 +37,16 @@ std::string meter(int peak)
 }
 
 // The block being read: its name and number as far as they came in.
-std::string block_being_read()
+std::string block_being_read(const Hearing& now)
 {
-    const uint8_t* block = capture.block_buffer;
-    const size_t length = captured_length();
+    const uint8_t* block = now.block;
+    const size_t length = now.block_length;
     const size_t name_length = tape_block_name_length(block, length);
     const size_t name_end = 1 + name_length;  // the zero byte after the name
     if (name_end >= length)
         return "reading a block";
-    std::string text = "reading " + printable_tape_name(reinterpret_cast<const char*>(block + 1));
+    std::string text =
+        "reading " + printable_tape_name(std::string(reinterpret_cast<const char*>(block + 1), name_length));
     if (name_end + kBlockNumberAt + 2 <= length) {
         char number[8];
         std::snprintf(number, sizeof number, " %02x",
@@ -58,77 +56,79 @@ std::string block_being_read()
     return text;
 }
 
-std::string heard(bool between_blocks, int peak)
+std::string heard(const Hearing& now, bool between_blocks, int peak)
 {
     // Flat silence ends no cycle, so the decoder's state stands still as the tone stopped: the level decides.
     if (peak < kSilentBelow)
         return "silence";
-    if (!between_blocks && captured_length() > 0)
-        return block_being_read();
-    return frames.carrier_detected ? "carrier tone" : "noise";
+    if (!between_blocks && now.block_length > 0)
+        return block_being_read(now);
+    return now.carrier ? "carrier tone" : "noise";
 }
 
 // The warning for the state now, or empty.
-std::string warning()
+std::string warning(const CaptureStatus& s)
 {
-    const CaptureStatus& s = capture_status;
     if (s.clipped_at >= 0 && s.samples - s.clipped_at < int64_t{kClipHoldSeconds} * s.rate)
         return "clipping: lower the volume";
     if (s.samples - s.loud_at >= int64_t{kQuietSeconds} * s.rate)
         return "too quiet: raise the volume";
     return "";
 }
+}  // namespace
 
-void write_out(const std::string& text)
+Hearing hearing_of(const Decoder& decoder)
 {
-    std::fwrite(text.data(), 1, text.size(), capture_status.out);
-    std::fflush(capture_status.out);
+    return {decoder.frames().carrier_detected != 0, decoder.reading_bytes(), decoder.reading_length()};
+}
+
+CaptureStatus::CaptureStatus(FILE* out, bool live) : out(out), live(live) {}
+
+void CaptureStatus::write_out(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
 }
 
 // Draws the status line over the one shown, when the terminal is ours to draw on now.
-void draw(bool between_blocks)
+void CaptureStatus::draw(const Hearing& now, bool between_blocks)
 {
-    CaptureStatus& s = capture_status;
-    const int columns = terminal_columns(s.out);
+    const int columns = terminal_columns(out);
     if (columns <= 0)
         return;
     // The last column is left alone: some terminals wrap as soon as it is written.
-    const std::string line = status_line(between_blocks, static_cast<size_t>(columns - 1));
+    const std::string line = status_line(*this, now, between_blocks, static_cast<size_t>(columns - 1));
     std::string text = "\r" + line;
-    if (s.shown > line.size())
-        text += std::string(s.shown - line.size(), ' ');
+    if (shown > line.size())
+        text += std::string(shown - line.size(), ' ');
     write_out(text);
-    s.shown = line.size();
+    shown = line.size();
 }
 
-void wipe()
+void CaptureStatus::wipe()
 {
-    CaptureStatus& s = capture_status;
-    if (s.shown == 0)
+    if (shown == 0)
         return;
     // Moved to the background meanwhile: the terminal is the shell's now, and the line is left as it stands.
-    if (terminal_columns(s.out) > 0)
-        write_out("\r" + std::string(s.shown, ' ') + "\r");
-    s.shown = 0;
+    if (terminal_columns(out) > 0)
+        write_out("\r" + std::string(shown, ' ') + "\r");
+    shown = 0;
 }
 
-void before_line()
+void CaptureStatus::before_line()
 {
     wipe();
 }
 
-void after_line()
+void CaptureStatus::after_line(const Hearing& now)
 {
-    if (capture_status.live && capture_status.started)
-        draw(true);
+    if (live && started)
+        draw(now, true);
 }
-}  // namespace
 
-void capture_status_reset()
+void CaptureStatus::stop()
 {
-    capture_status = CaptureStatus{};
-    capture_status.out = stderr;
-    capture_status.clipped_at = -1;
+    wipe();
 }
 
 std::string start_line(const std::string& input, int32_t rate, bool converted, bool keyboard)
@@ -139,12 +139,11 @@ std::string start_line(const std::string& input, int32_t rate, bool converted, b
     return text + (keyboard ? "; press Escape or Q to stop." : "; Ctrl+C stops it.");
 }
 
-std::string status_line(bool between_blocks, size_t width)
+std::string status_line(const CaptureStatus& s, const Hearing& now, bool between_blocks, size_t width)
 {
-    const CaptureStatus& s = capture_status;
     std::string line =
-        elapsed(s.samples, s.rate) + " " + meter(s.meter_peak) + "  " + heard(between_blocks, s.meter_peak);
-    const std::string warn = warning();
+        elapsed(s.samples, s.rate) + " " + meter(s.meter_peak) + "  " + heard(now, between_blocks, s.meter_peak);
+    const std::string warn = warning(s);
     if (!warn.empty())
         line += "  " + warn;
     if (width > 0 && line.size() > width)
@@ -152,51 +151,30 @@ std::string status_line(bool between_blocks, size_t width)
     return line;
 }
 
-void capture_status_take(const uint8_t* samples, uint32_t count)
+void CaptureStatus::take(const int8_t* samples_taken, uint32_t count, const Hearing& now)
 {
-    CaptureStatus& s = capture_status;
-    const InputLevel level = input_level(samples, count);
-    s.samples += count;
-    s.window_peak = std::max(s.window_peak, level.peak);
-    if (level.peak >= kDecodableFrom)
-        s.loud_at = s.samples;
-    if (level.clipped >= kClippedSamples)
-        s.clipped_at = s.samples;
-    if (!s.started || s.samples < s.next_draw)
-        return;
-    s.meter_peak = s.window_peak;
-    s.window_peak = 0;
-    s.next_draw = s.samples + std::max(s.rate / kDrawsPerSecond, 1);
-    draw(false);
-}
-
-void announce_capture()
-{
-    CaptureStatus& s = capture_status;
-    const SoundcardSource& source = soundcard_source;
-    s.started = true;
-    s.rate = source.get_sample_rate();
-    const std::string line =
-        start_line(source.device->open_name(), s.rate, source.rate_converted, source.keys->present());
-    write_out(line + "\n");
-}
-
-void watch_capture(FILE* out, bool live)
-{
-    capture_status_reset();
-    capture_status.out = out;
-    capture_status.live = live;
     if (!live)
         return;  // the start line alone
-    soundcard_source.buffer_taken = capture_status_take;
-    converter.before_line = before_line;
-    converter.after_line = after_line;
+    const InputLevel level = input_level(samples_taken, count);
+    samples += count;
+    window_peak = std::max(window_peak, level.peak);
+    if (level.peak >= kDecodableFrom)
+        loud_at = samples;
+    if (level.clipped >= kClippedSamples)
+        clipped_at = samples;
+    if (!started || samples < next_draw)
+        return;
+    meter_peak = window_peak;
+    window_peak = 0;
+    next_draw = samples + std::max(rate / kDrawsPerSecond, 1);
+    draw(now, false);
 }
 
-void stop_watching_capture()
+void CaptureStatus::announce(const SoundcardSource& source)
 {
-    wipe();
-    soundcard_source.buffer_taken = nullptr;
-    converter.before_line = nullptr;
-    converter.after_line = nullptr;
+    started = true;
+    rate = source.get_sample_rate();
+    const std::string line =
+        start_line(source.capture_device().open_name(), rate, source.rate_converted(), source.console_keys().present());
+    write_out(line + "\n");
 }

@@ -7,51 +7,19 @@
 #include <cstring>
 #include <string>
 
-#include "decoder/cycles.h"
-#include "decoder/filtered_measure.h"
-#include "decoder/frames.h"
-#include "driver/input_kind.h"
-#include "driver/startup_objects.h"
 #include "sources/capture_device.h"
-#include "tape/chunk_writer.h"
-#include "tape/converter.h"
-
-RunSettings settings;
 
 namespace {
-constexpr int32_t kDefaultRawRate = 22050;
 // A raw file's rate, and a bit length in samples, must lie in 1 to this.
 constexpr long kMaxRate = 1000000;
 
 // The argument of -d that lists the sound inputs rather than naming one.
 constexpr char kListInputs[] = "list";
 
-// Why the command line is at fault: its first faulty word.
-std::string fault;
-
-void mark_fault(const std::string& words, const char* why)
+void mark_fault(std::string& fault, const std::string& words, const char* why)
 {
     if (fault.empty())
         fault = "invalid option: " + words + " (" + why + ")";
-}
-
-void set_defaults()
-{
-    settings.input_name = nullptr;
-    settings.input_names.clear();
-    settings.output_name = nullptr;
-    settings.list_inputs = false;
-    soundcard_source.device_name = nullptr;
-    error_message = nullptr;
-    error_number = 0;
-    current_source = &soundcard_source;
-    frames.calibration_mode = kCalibrateByFrequency;
-    raw_source.set_signed(false);
-    raw_source.set_sample_rate(kDefaultRawRate);
-    cycles.measure_cycle = measure_cycle_peak;
-    converter.beep_text = "";
-    chunk_writer.leadin_style = kLeadinWithDummyByte;
-    wav_source.set_channel(kChannelLeft);
 }
 
 // As strtol with base 0 reads it, the whole text, 1 to kMaxRate; false
@@ -97,7 +65,7 @@ bool same_word(const char* text, const char* word)
 // -c: a channel number, which must be whole and name a channel a WAV file
 // can have, or a letter whose first character counts as for the other
 // options; any other letter changes nothing.
-bool apply_channel(const char* argument)
+bool apply_channel(Settings& settings, const char* argument)
 {
     const char first = lower(argument[0]);
     if (std::isdigit(static_cast<unsigned char>(first)) || first == '+' || first == '-') {
@@ -105,77 +73,75 @@ bool apply_channel(const char* argument)
         const long number = std::strtol(argument, &rest, 10);
         if (*rest != '\0' || number < 1 || number > static_cast<long>(kMaxChannels))
             return false;
-        wav_source.set_channel(static_cast<int32_t>(number));
+        settings.channel = static_cast<int32_t>(number);
     } else if (first == 'l') {
-        wav_source.set_channel(kChannelLeft);
+        settings.channel = kChannelLeft;
     } else if (first == 'r') {
-        wav_source.set_channel(kChannelRight);
+        settings.channel = kChannelRight;
     } else if (first == 'm') {
-        wav_source.set_channel(kChannelMix);
+        settings.channel = kChannelMix;
     }
     return true;
 }
 
 // Applies one option with its argument; false when it is a fault.
-bool apply_option(char letter, const char* argument)
+bool apply_option(Settings& settings, char letter, const char* argument)
 {
     const char first = lower(argument[0]);
     switch (letter) {
     case 'c':
-        return apply_channel(argument);
+        return apply_channel(settings, argument);
     case 'd':
         if (*argument == '\0')
             return false;
         settings.list_inputs = same_word(argument, kListInputs);
-        soundcard_source.device_name = settings.list_inputs ? nullptr : argument;
+        settings.device_name = settings.list_inputs ? nullptr : argument;
         return true;
     case 'e':
         if (first == 'b')
-            chunk_writer.leadin_style = kLeadinWithDummyByte;
+            settings.leadin_style = kLeadinWithDummyByte;
         else if (first == 'l')
-            chunk_writer.leadin_style = kLeadinLong;
+            settings.leadin_style = kLeadinLong;
         return true;
     case 'f': {
         int32_t rate = 0;
         if (!read_rate(argument, rate))
             return false;
-        raw_source.set_sample_rate(rate);
+        settings.raw_rate = rate;
         return true;
     }
     case 'i':
         settings.input_names.push_back(argument);
-        settings.input_name = settings.input_names.front();
-        current_source = &raw_source;
         return true;
     case 'l':
         if (first == 'p')
-            cycles.measure_cycle = measure_cycle_peak;
+            settings.decoder.measure = CycleMeasure::kPeak;
         else if (first == 's')
-            cycles.measure_cycle = measure_cycle_sign;
+            settings.decoder.measure = CycleMeasure::kSign;
         else if (first == 'f')
-            cycles.measure_cycle = measure_cycle_filtered;
+            settings.decoder.measure = CycleMeasure::kFiltered;
         return true;
     case 'o':
         settings.output_name = argument;
         return true;
     case 's':
         if (first == 'f') {
-            frames.calibration_mode = kCalibrateByFrequency;
+            settings.decoder.calibration_mode = kCalibrateByFrequency;
         } else if (first == 't') {
-            frames.calibration_mode = kCalibrateBySample;
+            settings.decoder.calibration_mode = kCalibrateBySample;
         } else {
             int32_t length = 0;
             if (!read_bit_length(argument, length))
                 return false;
-            frames.calibration_mode = kCalibrateSupplied;
-            frames.bit_period = length;
+            settings.decoder.calibration_mode = kCalibrateSupplied;
+            settings.decoder.bit_period = length;
         }
         return true;
     case 't':
         if (first == 'u')
-            raw_source.set_signed(false);
+            settings.raw_signed = false;
         else if (first == 's')
-            raw_source.set_signed(true);
+            settings.raw_signed = true;
         return true;
     default:
         return false;
@@ -226,21 +192,22 @@ void print_help(FILE* out)
         out);
 }
 
-int parse_command_line(int argc, char** argv, FILE* out)
+CommandLine parse_command_line(int argc, char** argv, FILE* out)
 {
-    set_defaults();
-    fault.clear();
-    int status = kRun;
+    CommandLine line;
+    Settings& settings = line.settings;
+    int& status = line.status;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if ((word[0] != '-' && word[0] != '/') || word[1] == '\0') {
-            mark_fault(word, word[0] == '-' || word[0] == '/' ? "no option letter" : "options begin with - or /");
+            mark_fault(line.fault, word,
+                       word[0] == '-' || word[0] == '/' ? "no option letter" : "options begin with - or /");
             status = kInvalidOption;
             continue;
         }
         const char letter = lower(word[1]);
         if (letter == 'b') {
-            converter.beep_text = "\a";
+            settings.beep = true;
             continue;
         }
         if (letter == 'h') {
@@ -248,7 +215,7 @@ int parse_command_line(int argc, char** argv, FILE* out)
             continue;
         }
         if (!std::strchr("cdefilost", letter)) {
-            mark_fault(word, "no such option");
+            mark_fault(line.fault, word, "no such option");
             status = kInvalidOption;
             continue;
         }
@@ -256,15 +223,15 @@ int parse_command_line(int argc, char** argv, FILE* out)
         std::string words = word;
         if (*argument == '\0') {
             if (i + 1 >= argc) {  // the argument is missing: parsing ends here
-                mark_fault(word, "its value is missing");
+                mark_fault(line.fault, word, "its value is missing");
                 status = kInvalidOption;
                 break;
             }
             argument = argv[++i];
             words += std::string(" ") + (*argument ? argument : "\"\"");
         }
-        if (!apply_option(letter, argument)) {
-            mark_fault(words, value_fault(letter));
+        if (!apply_option(settings, letter, argument)) {
+            mark_fault(line.fault, words, value_fault(letter));
             status = kInvalidOption;
         }
     }
@@ -272,17 +239,10 @@ int parse_command_line(int argc, char** argv, FILE* out)
     // Listing the inputs is the one run that needs no image.
     if (!settings.output_name && !settings.list_inputs)
         status = kShowHelp;
-    else if (settings.input_name)
-        current_source = source_for_input(settings.input_name);
 
     if (status == kInvalidOption)
         std::fputs("\nINVALID OPTION\n", out);
     if (status != kRun)
         print_help(out);
-    return status;
-}
-
-const std::string& command_line_fault()
-{
-    return fault;
+    return line;
 }

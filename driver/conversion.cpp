@@ -1,67 +1,263 @@
 #include "driver/conversion.h"
 
-#include <cerrno>
+#include <filesystem>
+#include <utility>
 
-#include "decoder/frames.h"
-#include "driver/image_output.h"
-#include "driver/startup_objects.h"
+#include "decoder/decoder.h"
+#include "driver/capture_status.h"
+#include "driver/command_line.h"
+#include "driver/input_kind.h"
+#include "sources/raw_file_source.h"
+#include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
+#include "sources/wav_file_source.h"
+#include "tape/chunk_writer.h"
 #include "tape/converter.h"
-#include "tape/tape_report.h"
+#include "tape/merged_tape.h"
+#include "uef/image_file.h"
 
-ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress, void (*started)())
+namespace {
+// Samples handed to the decoder at a time: a capture buffer's worth.
+constexpr size_t kReadSamples = 4096;
+
+UnopenedInput unopened(const RunInput& input)
 {
-    image_output_reset();
-    errno = 0;
-    std::vector<const char*> inputs;
-    if (input_name)
-        inputs.push_back(input_name);
-    // An input that cannot be opened is reported before an image that may not be written.
-    const bool image_allowed = !output_name || prepare_image_output(output_name, inputs);
+    return {input.name, input.source->error_message(), input.source->error_number()};
+}
 
-    if (!current_source->open(input_name)) {
-        discard_image_output();
-        ConversionResult result;
-        result.status = ConversionStatus::kSourceFailed;
-        result.unopened.push_back({input_name, error_message, error_number});
-        return result;
-    }
-    if (!image_allowed) {
-        current_source->close();
-        return image_target_refusal();
-    }
-    if (started)
-        started();
-
-    prime_decoder();
-    calibrate();
-
-    if (output_name) {
-        ConversionResult refused;
-        if (!open_image_output(refused)) {
-            current_source->close();
-            return refused;
-        }
-    }
-
-    image_output.sync_each_block = current_source == &soundcard_source;
-    converter.out = progress;
-    chunk_writer.image = output_name ? &uef_image : nullptr;
-    converter.after_block = output_name ? image_block_written : nullptr;
-    convert_tape();
-    chunk_writer.image = nullptr;
-    converter.after_block = nullptr;
-    current_source->close();
-
+// The result of a run whose input would not open: the image is given up.
+ConversionResult not_opened(const RunInput& input, ImageFile& image)
+{
+    image.discard();
     ConversionResult result;
-    result.blocks_written = tape_report.blocks_written;
-    if (current_source == &soundcard_source && soundcard_source.capture_error) {
+    result.status = ConversionStatus::kSourceFailed;
+    result.unopened.push_back(unopened(input));
+    return result;
+}
+
+// A FIFO or a device is only looked for: opening it would wait for a writer, and lose what it gave.
+bool can_open(const RunInput& input, UnopenedInput& problem)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(input.name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+        return true;
+    if (!input.source->open(input.name)) {
+        problem = unopened(input);
+        return false;
+    }
+    input.source->close();
+    return true;
+}
+
+ConversionResult image_refusal(const ImageFile& image)
+{
+    ConversionResult result;
+    switch (image.problem()) {
+    case ImageProblem::kIsTheInput:
+        result.status = ConversionStatus::kImageIsInput;
+        result.same_input = image.same_input();
+        break;
+    case ImageProblem::kNotAnImage:
+        result.status = ConversionStatus::kImageNotAnImage;
+        break;
+    default:
+        result.status = ConversionStatus::kImageNotCreated;
+        result.reason = image.reason();
+        break;
+    }
+    return result;
+}
+
+// Closes the image and puts it in place when it holds a block; the result's image part.
+void finish_image(ImageFile& image, ConversionResult& result)
+{
+    if (image.finish(result.blocks_written > 0))
+        return;
+    result.status = image.problem() == ImageProblem::kWriteFailed ? ConversionStatus::kImageWriteFailed
+                                                                  : ConversionStatus::kImageNotReplaced;
+    result.reason = image.reason();
+    result.kept = image.kept();
+}
+
+RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
+{
+    RemedyFacts facts;
+    facts.measure = settings.decoder.measure;
+    if (const auto* raw = dynamic_cast<const RawFileSource*>(&source)) {
+        facts.input = RemedyFacts::Input::kRaw;
+        facts.raw_rate = raw->get_sample_rate();
+        facts.raw_signed = raw->is_signed;
+    } else if (const auto* wav = dynamic_cast<const WavFileSource*>(&source)) {
+        facts.input = RemedyFacts::Input::kWav;
+        facts.channel = wav->layout.channel;
+        facts.other_channel = wav->other_channel;
+        facts.used_channel_peak = wav->used_channel_peak;
+        facts.other_channel_peak = wav->other_channel_peak;
+    } else if (dynamic_cast<const SoundcardSource*>(&source)) {
+        facts.input = RemedyFacts::Input::kSoundCard;
+    }
+    return facts;
+}
+
+void print_line(const RunOutput& output, const std::string& line, const Decoder& decoder)
+{
+    if (output.status)
+        output.status->before_line();
+    std::fputs(line.c_str(), output.progress);
+    std::fputc('\n', output.progress);
+    // Someone watching a capture, even through a pipe, sees each block as it comes.
+    std::fflush(output.progress);
+    if (output.status)
+        output.status->after_line(hearing_of(decoder));
+}
+
+// Reads an open source to its end through a decoder; take gets every block read, whole or damaged.
+template <class TakeBlock>
+void decode_recording(SoundSource& source, const DecoderSettings& settings, const RunOutput& output, TakeBlock&& take)
+{
+    Decoder decoder(settings, source.get_sample_rate());
+    std::vector<int8_t> samples(kReadSamples);
+    for (;;) {
+        const size_t count = source.read(samples.data(), samples.size());
+        if (output.status)
+            output.status->take(samples.data(), static_cast<uint32_t>(count), hearing_of(decoder));
+        for (size_t done = 0; done < count;) {
+            done += decoder.take(samples.data() + done, count - done);
+            if (decoder.block_ready())
+                take(judge_block(decoder.take_block()), decoder);
+        }
+        if (count == 0 || source.at_end())
+            break;
+    }
+    while (!decoder.finished()) {
+        decoder.finish();
+        if (decoder.block_ready())
+            take(judge_block(decoder.take_block()), decoder);
+    }
+}
+
+ConversionResult convert_one(RunInput& input, const Settings& settings, const RunOutput& output)
+{
+    ConversionResult result;
+    ImageFile image;
+    std::vector<const char*> names;
+    if (input.name)
+        names.push_back(input.name);
+    // An input that cannot be opened is reported before an image that may not be written.
+    const bool image_allowed = !settings.output_name || image.prepare(settings.output_name, names);
+    SoundSource& source = *input.source;
+    if (!source.open(input.name))
+        return not_opened(input, image);
+    if (!image_allowed) {
+        source.close();
+        return image_refusal(image);
+    }
+    const auto* card = dynamic_cast<const SoundcardSource*>(&source);
+    if (card && output.status)
+        output.status->announce(*card);
+    if (settings.output_name && !image.open(kVersionText)) {
+        source.close();
+        return image_refusal(image);
+    }
+    image.sync_each_block = card != nullptr;
+
+    ChunkWriter chunks;
+    chunks.leadin_style = settings.leadin_style;
+    chunks.image = settings.output_name ? &image.uef() : nullptr;
+    TapeConverter converter(settings.beep_text(), &chunks, &result.report);
+    decode_recording(source, settings.decoder, output, [&](const TapeBlock& block, const Decoder& decoder) {
+        const BlockOutcome outcome = converter.convert_block(block);
+        if (outcome.written && settings.output_name)
+            image.block_written();
+        print_line(output, outcome.line, decoder);
+    });
+    converter.finish();
+    result.facts = facts_of(source, settings);
+    source.close();
+
+    result.blocks_written = result.report.blocks_written;
+    if (card && card->capture_error()) {
         result.status = ConversionStatus::kCaptureFailed;
-        result.message = soundcard_source.capture_error;
-    } else if (stop_requested() && current_source != &soundcard_source) {
+        result.message = card->capture_error();
+    } else if (stop_requested() && !card) {
         result.status = ConversionStatus::kInterrupted;
     }
-    if (output_name)
-        finish_image_output(result);
+    if (settings.output_name)
+        finish_image(image, result);
     return result;
+}
+
+ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& settings, const RunOutput& output)
+{
+    // Every input is checked first, so that none that cannot be opened is found after minutes of decoding.
+    ConversionResult result;
+    for (const RunInput& input : inputs) {
+        UnopenedInput problem{};
+        if (!can_open(input, problem))
+            result.unopened.push_back(problem);
+    }
+    if (!result.unopened.empty()) {
+        result.status = ConversionStatus::kSourceFailed;
+        return result;
+    }
+    ImageFile image;
+    if (settings.output_name) {
+        std::vector<const char*> names;
+        for (const RunInput& input : inputs)
+            names.push_back(input.name);
+        if (!image.prepare(settings.output_name, names) || !image.open(kVersionText))
+            return image_refusal(image);
+    }
+
+    MergedTape merged;
+    for (size_t i = 0; i < inputs.size() && !stop_requested(); ++i) {
+        RunInput& input = inputs[i];
+        if (i > 0) {
+            std::fflush(output.progress);  // the line comes between the recordings' lines on a terminal too
+            std::fprintf(output.notes, "Recording %zu of %zu: %s\n", i + 1, inputs.size(), input.name);
+        }
+        SoundSource& source = *input.source;
+        // Only an input that changed since it was checked, or a FIFO, fails here.
+        if (!source.open(input.name))
+            return not_opened(input, image);
+        PassBlocks pass = merged.begin_recording(input.name);
+        TapeConverter converter(settings.beep_text(), nullptr, nullptr);
+        decode_recording(source, settings.decoder, output, [&](const TapeBlock& block, const Decoder& decoder) {
+            record_block(pass, merged.table, block);
+            print_line(output, converter.convert_block(block).line, decoder);
+        });
+        result.facts = facts_of(source, settings);
+        source.close();
+        merged.merge_recording(std::move(pass));
+    }
+
+    ChunkWriter chunks;
+    chunks.leadin_style = settings.leadin_style;
+    chunks.image = settings.output_name ? &image.uef() : nullptr;
+    merged.write(chunks, result.report);
+    result.blocks_written = result.report.blocks_written;
+    if (stop_requested())
+        result.status = ConversionStatus::kInterrupted;
+    if (settings.output_name)
+        finish_image(image, result);
+    return result;
+}
+}  // namespace
+
+std::vector<RunInput> run_inputs(const Settings& settings)
+{
+    std::vector<RunInput> inputs;
+    for (const char* name : settings.input_names)
+        inputs.push_back({name, make_source(name, settings)});
+    if (inputs.empty())
+        inputs.push_back({nullptr, make_source(nullptr, settings)});
+    return inputs;
+}
+
+ConversionResult convert(std::vector<RunInput>& inputs, const Settings& settings, const RunOutput& output)
+{
+    return inputs.size() > 1 ? convert_several(inputs, settings, output)
+                             : convert_one(inputs.front(), settings, output);
 }

@@ -1,17 +1,38 @@
 #pragma once
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "driver/conversion_result.h"
+#include "driver/settings.h"
+#include "sources/sound_source.h"
 
-// One whole conversion, as the program runs it: open the current source,
-// prime and calibrate the decoder, create the image with its origin chunk,
-// convert the tape, close both, and put the image in place once it holds a
-// block. Every caller (the program, tests, benchmarks, fuzzers) sets the run
-// settings and current_source first and runs the conversion through here.
+struct CaptureStatus;
 
-// Converts current_source, opened with input_name, into the image
-// output_name (null: no image is written), progress lines to progress;
-// started, when given, is called once the source is open and the image's
-// file made, before the first sample is decoded.
-ConversionResult convert_recording(const char* input_name, const char* output_name, FILE* progress,
-                                   void (*started)() = nullptr);
+// A run: every input opened, each decoded in turn, the image written, and
+// what came through told. One recording is written block by block as it is
+// read (a run killed outright leaves its blocks in the image's .partial
+// file); several recordings of one tape are each read into a merge, printing
+// their progress lines as a conversion of each alone would, and the image is
+// written from the merge once all are read, or once a stop was asked for.
+// Every caller (the program, tests, benchmarks, fuzzers) converts through here.
+
+// One input of a run.
+struct RunInput {
+    const char* name;  // as named on the command line; null: the sound card, or samples from elsewhere
+    std::unique_ptr<SoundSource> source;
+};
+
+// Where a run's words go.
+struct RunOutput {
+    FILE* progress = stdout;  // the progress lines
+    FILE* notes = stderr;     // before each recording after the first, a line naming it
+    // A live capture's status line: fed each buffer, and stepping aside for each progress line.
+    CaptureStatus* status = nullptr;
+};
+
+// The inputs named in settings, each with the source that reads it (the sound card when none is named).
+std::vector<RunInput> run_inputs(const Settings& settings);
+// Converts inputs, in this order, into the image settings.output_name (null:
+// none is written), as settings ask.
+ConversionResult convert(std::vector<RunInput>& inputs, const Settings& settings, const RunOutput& output);

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/remedy.h"
+#include "tape/tape_report.h"
+
 // How a conversion ended, for the driver to turn into its exit code and error lines.
 
 enum class ConversionStatus {
@@ -20,16 +23,18 @@ enum class ConversionStatus {
 // An input that could not be opened, and why.
 struct UnopenedInput {
     const char* name;     // null: the sound card
-    const char* message;  // the source's reason, or null
+    std::string message;  // the source's reason, or empty
     int error_number;     // the system's reason, or 0
 };
 
 struct ConversionResult {
     ConversionStatus status = ConversionStatus::kConverted;
-    const char* message = nullptr;        // the capture's reason, or null
+    std::string message;                  // the capture's reason
     std::vector<UnopenedInput> unopened;  // every input that could not be opened
     const char* same_input = nullptr;     // the input the image's name leads to
     std::string reason;                   // the system's reason behind an image failure
     std::string kept;                     // a file holding the blocks written when the image could not take them
     size_t blocks_written = 0;
+    TapeReport report;  // what came through
+    RemedyFacts facts;  // what the last recording read was, for a remedy when nothing came through
 };

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/startup_objects.h"
+#include "sources/raw_file_source.h"
+#include "sources/soundcard_source.h"
+#include "sources/voc_file_source.h"
+#include "sources/wav_file_source.h"
 
 namespace {
 // A WAV file's first twelve bytes: "RIFF", its size, "WAVE".
@@ -39,12 +42,26 @@ bool begins_as_wav(const char* name)
 }
 }  // namespace
 
-SoundSource* source_for_input(const char* name)
+InputKind input_kind(const char* name)
 {
     const std::string ext = extension(name);
     if (ext == "voc")
-        return &voc_source;
+        return InputKind::kVoc;
     if (ext == "wav" || begins_as_wav(name))
-        return &wav_source;
-    return &raw_source;
+        return InputKind::kWav;
+    return InputKind::kRaw;
+}
+
+std::unique_ptr<SoundSource> make_source(const char* name, const Settings& settings)
+{
+    if (!name)
+        return std::make_unique<SoundcardSource>(settings.device_name);
+    switch (input_kind(name)) {
+    case InputKind::kVoc:
+        return std::make_unique<VocFileSource>();
+    case InputKind::kWav:
+        return std::make_unique<WavFileSource>(settings.channel);
+    default:
+        return std::make_unique<RawFileSource>(settings.raw_rate, settings.raw_signed);
+    }
 }

@@ -1,8 +1,7 @@
 #include "driver/remedy.h"
 
-#include "decoder/cycles.h"
-#include "driver/startup_objects.h"
 #include "sources/input_level.h"
+#include "sources/wav_file_source.h"
 
 namespace {
 // A channel, from 0, as people name it, and as -c takes it.
@@ -17,23 +16,23 @@ std::string channel_option(int32_t channel)
 }
 }  // namespace
 
-std::string no_block_remedy()
+std::string no_block_remedy(const RemedyFacts& f)
 {
-    if (current_source == &wav_source && wav_source.other_channel >= 0 && wav_source.used_channel_peak < kSilentBelow &&
-        wav_source.other_channel_peak >= kSignalLevel)
-        return "Its " + channel_name(wav_source.layout.channel) + " is silent while its " +
-               channel_name(wav_source.other_channel) + " carries a signal: try -c " +
-               channel_option(wav_source.other_channel) + ".";
-    if (current_source == &raw_source)
-        return "It was read as raw " + std::string(raw_source.is_signed ? "signed" : "unsigned") +
-               " 8-bit samples at " + std::to_string(raw_source.get_sample_rate()) +
+    using Input = RemedyFacts::Input;
+    if (f.input == Input::kWav && f.other_channel >= 0 && f.used_channel_peak < kSilentBelow &&
+        f.other_channel_peak >= kSignalLevel)
+        return "Its " + channel_name(f.channel) + " is silent while its " + channel_name(f.other_channel) +
+               " carries a signal: try -c " + channel_option(f.other_channel) + ".";
+    if (f.input == Input::kRaw)
+        return "It was read as raw " + std::string(f.raw_signed ? "signed" : "unsigned") + " 8-bit samples at " +
+               std::to_string(f.raw_rate) +
                " per second; if it was recorded otherwise, give its rate with -f and its sample form with -t.";
-    if (cycles.measure_cycle == measure_cycle_peak)
+    if (f.measure == CycleMeasure::kPeak)
         return "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, "
                "and -l f reads the most hiss.";
-    if (cycles.measure_cycle == measure_cycle_sign)
+    if (f.measure == CycleMeasure::kSign)
         return "Try -l f: it reads through hiss and hum that the zero-crossing measure cannot.";
-    if (current_source == &soundcard_source)
+    if (f.input == Input::kSoundCard)
         return "Check the cable and the capture volume, and that the tape plays.";
     return "Check that it is a recording of a tape, neither too quiet nor clipped.";
 }

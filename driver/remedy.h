@@ -1,6 +1,24 @@
 #pragma once
+#include <cstdint>
 #include <string>
+
+#include "decoder/cycles.h"
+
+// What the run used and saw that a remedy depends on.
+struct RemedyFacts {
+    enum class Input { kRaw, kWav, kSoundCard, kOther } input = Input::kOther;
+    CycleMeasure measure = CycleMeasure::kPeak;
+    // A raw file's rate and sample form, as it was read.
+    int32_t raw_rate = 0;
+    bool raw_signed = false;
+    // A WAV file's channel read (from 0), another channel (or -1 when it has
+    // none), and the level each reached (up to a signal's).
+    int32_t channel = 0;
+    int32_t other_channel = -1;
+    int used_channel_peak = 0;
+    int other_channel_peak = 0;
+};
 
 // When no tape block was read whole, the one piece of advice likeliest to
 // help, in a line of its own, from what the run used and what it saw.
-std::string no_block_remedy();
+std::string no_block_remedy(const RemedyFacts& facts);

@@ -9,11 +9,10 @@
 #include "driver/command_line.h"
 #include "driver/conversion.h"
 #include "driver/input_list.h"
-#include "driver/merged_conversion.h"
 #include "driver/remedy.h"
-#include "driver/startup_objects.h"
 #include "sources/platform.h"
-#include "tape/tape_report.h"
+#include "sources/soundcard_source.h"
+#include "sources/stop_signal.h"
 
 namespace {
 int report(const std::string& message, int code)
@@ -29,7 +28,7 @@ std::string because(const std::string& reason)
 }
 
 // The recordings read, as "a.wav", "a.wav or b.wav", "a.wav, b.wav or c.raw".
-std::string input_words()
+std::string input_words(const Settings& settings)
 {
     const std::vector<const char*>& names = settings.input_names;
     if (names.empty())
@@ -41,10 +40,10 @@ std::string input_words()
 }
 
 // An error line for every input that could not be opened.
-int source_failed(const ConversionResult& result)
+int source_failed(const ConversionResult& result, const Settings& settings)
 {
     for (const UnopenedInput& input : result.unopened) {
-        std::string text = input.message ? input.message : "could not open the input";
+        std::string text = !input.message.empty() ? input.message : "could not open the input";
         // Spelled with its own line end in the first release; the name follows it now.
         if (!text.empty() && text.back() == '\n')
             text.pop_back();
@@ -52,14 +51,14 @@ int source_failed(const ConversionResult& result)
             text += std::string(": ") + input.name;
         if (input.error_number)
             text += because(std::strerror(input.error_number));
-        if (current_source == &soundcard_source && soundcard_source.device_name)
+        if (!input.name && settings.device_name)
             text += "; -d list shows the inputs there are";
         report(text, kExitSourceFailed);
     }
     return kExitSourceFailed;
 }
 
-int image_failed(const ConversionResult& result)
+int image_failed(const ConversionResult& result, const Settings& settings)
 {
     const std::string image = settings.output_name;
     switch (result.status) {
@@ -86,7 +85,7 @@ int image_failed(const ConversionResult& result)
 }
 
 // What the run read, once it ran to its end (or was stopped, or the sound card failed).
-int tape_outcome(const ConversionResult& result)
+int tape_outcome(const ConversionResult& result, const Settings& settings)
 {
     int code = kExitSuccess;
     if (result.status == ConversionStatus::kCaptureFailed)
@@ -99,18 +98,18 @@ int tape_outcome(const ConversionResult& result)
             std::fputs("No tape block was read whole before the end, so no image was written.\n", stderr);
             return code;
         }
-        const size_t damaged = tape_report.damaged.size();
-        report("no tape block was read whole from " + input_words() + " (" +
+        const size_t damaged = result.report.damaged.size();
+        report("no tape block was read whole from " + input_words(settings) + " (" +
                    (damaged == 0
                         ? std::string("no damaged block either")
                         : std::to_string(damaged) + (damaged == 1 ? " damaged block" : " damaged blocks") + " seen") +
                    ")",
                kExitNoBlock);
-        std::fprintf(stderr, "%s\n", no_block_remedy().c_str());
+        std::fprintf(stderr, "%s\n", no_block_remedy(result.facts).c_str());
         return kExitNoBlock;
     }
-    print_tape_report(stderr, settings.output_name);
-    if (code == kExitSuccess && tape_incomplete())
+    result.report.print(stderr, settings.output_name);
+    if (code == kExitSuccess && result.report.incomplete())
         code = kExitIncomplete;
     return code;
 }
@@ -118,38 +117,39 @@ int tape_outcome(const ConversionResult& result)
 
 int run_program(int argc, char** argv)
 {
-    const int status = parse_command_line(argc, argv);
-    if (status == kInvalidOption)
-        report(command_line_fault(), kInvalidOption);
-    if (status != kRun)
-        return status;
+    const CommandLine line = parse_command_line(argc, argv);
+    if (line.status == kInvalidOption)
+        report(line.fault, kInvalidOption);
+    if (line.status != kRun)
+        return line.status;
+    const Settings& settings = line.settings;
 
     if (settings.list_inputs) {
-        list_inputs(soundcard_source.device ? *soundcard_source.device : capture_platform(), stdout, stderr);
+        list_inputs(capture_platform(), stdout, stderr);
         return kExitSuccess;
     }
 
     install_stop_handlers();
-    const bool capturing = current_source == &soundcard_source;
+    const bool capturing = settings.input_names.empty();
+    CaptureStatus status(stderr, is_terminal(stderr));
+    RunOutput output;
     if (capturing)
-        watch_capture(stderr, is_terminal(stderr));
-    const ConversionResult result = settings.input_names.size() > 1
-                                        ? convert_recordings(settings.input_names, settings.output_name, stdout, stderr)
-                                        : convert_recording(settings.input_name, settings.output_name, stdout,
-                                                            capturing ? announce_capture : nullptr);
+        output.status = &status;
+    std::vector<RunInput> inputs = run_inputs(settings);
+    const ConversionResult result = convert(inputs, settings, output);
     // Whatever comes next (an error, the closing report) stands on a line of its own.
     if (capturing)
-        stop_watching_capture();
+        status.stop();
     switch (result.status) {
     case ConversionStatus::kSourceFailed:
-        return source_failed(result);
+        return source_failed(result, settings);
     case ConversionStatus::kImageIsInput:
     case ConversionStatus::kImageNotAnImage:
     case ConversionStatus::kImageNotCreated:
     case ConversionStatus::kImageWriteFailed:
     case ConversionStatus::kImageNotReplaced:
-        return image_failed(result);
+        return image_failed(result, settings);
     default:
-        return tape_outcome(result);
+        return tape_outcome(result, settings);
     }
 }

@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_capture.h"
 #include "decoder/cycles.h"
 #include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
@@ -288,8 +287,6 @@ int32_t sign_extend_24(uint32_t v)
     return static_cast<int32_t>(v << 8) >> 8;
 }
 
-MemorySource source;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -297,7 +294,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* image_path = scratch_path("out.uef");
     static std::vector<int8_t> rendered;
 
-    reset_all_modules();
     Reader in(data, size);
     const uint8_t control = in.next();
     uint32_t rate_bytes = 0;
@@ -313,14 +309,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t look = in.next();
 
     const bool filtered = (control >> 3 & 3) == 3;
-    cycles.measure_cycle = filtered ? measure_cycle_filtered : control & 0x04 ? measure_cycle_sign : measure_cycle_peak;
+    Settings settings;
+    settings.decoder.measure = filtered         ? CycleMeasure::kFiltered
+                               : control & 0x04 ? CycleMeasure::kSign
+                                                : CycleMeasure::kPeak;
     const int32_t calibration = (control >> 3 & 3) == 3 ? kCalibrateSupplied : control >> 3 & 3;
-    frames.calibration_mode = calibration;
+    settings.decoder.calibration_mode = calibration;
     if (calibration == kCalibrateSupplied)
-        frames.bit_period = supplied;
-    chunk_writer.leadin_style = control & 0x20 ? kLeadinLong : kLeadinWithDummyByte;
-    converter.beep_text = control & 0x40 ? "\a" : "";
+        settings.decoder.bit_period = supplied;
+    settings.leadin_style = control & 0x20 ? kLeadinLong : kLeadinWithDummyByte;
+    settings.beep = control & 0x40;
     const bool with_image = !(control & 0x80);
+    auto memory = std::make_unique<MemorySource>();
+    MemorySource& source = *memory;
 
     const int body = control & 3;
     if (body == 0) {
@@ -349,18 +350,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         source.set_samples(rendered.data(), rendered.size(), rate);
     }
-    current_source = &source;
 
     // CASSORA_FUZZ_VERBOSE=1 shows the progress lines, to see what an input decodes to.
     static FILE* const progress = std::getenv("CASSORA_FUZZ_VERBOSE") ? stderr : null_output();
     std::remove(image_path);
-    const ConversionResult result = convert_recording(nullptr, with_image ? image_path : nullptr, progress);
+    settings.output_name = with_image ? image_path : nullptr;
+    RunOutput output;
+    output.progress = progress;
+    std::vector<RunInput> inputs;
+    inputs.push_back({nullptr, std::move(memory)});
+    const ConversionResult result = convert(inputs, settings, output);
     check(result.status == ConversionStatus::kConverted, "the conversion did not finish");
     check(source.at_end(), "the conversion stopped before the end of the tape");
-    // An overrun of the capture buffer would land in block_end, in the same
-    // object, where AddressSanitizer does not look.
-    check(capture.block_end >= capture.block_buffer && captured_length() <= kBlockBufferSize,
-          "the capture ran past its buffer");
     // An image is written exactly when it holds a block.
     if (with_image && result.blocks_written > 0)
         check_image(image_path);

@@ -21,14 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_capture.h"
-#include "driver/startup_objects.h"
+#include "decoder/block_reader.h"
 #include "fuzz/fuzz_support.h"
-#include "sources/memory_source.h"
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
 #include "tape/image_content.h"
 #include "tape/merged_tape.h"
+#include "tape/tape_block.h"
 #include "tape/tape_report.h"
 #include "uef/uef_file.h"
 #include "uef/uef_image.h"
@@ -40,8 +39,8 @@ constexpr int kLastNumber = 7;
 // So that the recordings' positions (and the report's times) are whole seconds.
 constexpr int32_t kRate = 1;
 
-// Lays the block the byte stands for into the capture buffer, as block capture leaves it.
-void capture_block(uint8_t code, int64_t at)
+// The block the byte stands for, as a decoder hands it out, judged.
+TapeBlock block_of(uint8_t code, int64_t at)
 {
     const int number = code & 7;
     const char name = static_cast<char>('A' + (code >> 3 & 3));
@@ -63,10 +62,11 @@ void capture_block(uint8_t code, int64_t at)
         b.back() ^= 1;  // the data CRC fails
     if (kind == 3)
         b[b.size() - 4] ^= 1;  // the header CRC fails
-    block_capture_reset();
-    std::memcpy(capture.block_buffer, b.data(), b.size());
-    capture.block_end = capture.block_buffer + b.size();
-    capture.started_at = at;
+    DecodedBlock block;
+    block.bytes = b;
+    block.start_sample = at;
+    block.rate = kRate;
+    return judge_block(std::move(block));
 }
 
 // Every reading and damaged block of each recording, by where it lay in it, in the merge's order.
@@ -87,7 +87,6 @@ std::map<int, std::vector<double>> positions_by_recording(const std::vector<Tape
     return positions;
 }
 
-MemorySource source;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,24 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FILE* const report = null_output();
     if (size == 0)
         return 0;
-    reset_all_modules();
-    source.set_samples(nullptr, 0, kRate);
-    current_source = &source;
-
+    MergedTape merged;
     const int recordings = kMinRecordings + (data[0] & 3);
     size_t at = 1;
     std::map<int, size_t> captured;  // blocks each recording held
     for (int r = 0; r < recordings; ++r) {
-        begin_recording(("recording" + std::to_string(r)).c_str());
+        PassBlocks pass = merged.begin_recording("recording" + std::to_string(r));
         for (int64_t seconds = 0; at < size && data[at] != kEndOfRecording; ++at, ++seconds) {
-            capture_block(data[at], seconds);
-            record_captured_block(data[at] >> 6 >= 2);
+            const TapeBlock block = block_of(data[at], seconds);
+            check(block.bad == (data[at] >> 6 >= 2), "a block judged other than it was made");
+            record_block(pass, merged.table, block);
             ++captured[r];
         }
         ++at;
-        merge_recording();
+        merged.merge_recording(std::move(pass));
 
-        const std::map<int, std::vector<double>> positions = positions_by_recording(merged_tape.slots);
+        const std::map<int, std::vector<double>> positions = positions_by_recording(merged.slots);
         for (int seen = 0; seen <= r; ++seen) {
             const auto found = positions.find(seen);
             const std::vector<double> none;
@@ -125,14 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::remove(image_path);
-    check(!uef_image.open(image_path, "w", 5, 0), "the image cannot be created");
+    UefFile uef;
+    check(!uef.open(image_path, "w", kImageMinorVersion, kImageMajorVersion), "the image cannot be created");
     static constexpr char kOrigin[] = "fuzz";
-    uef_image.write_chunk(kChunkOrigin, sizeof kOrigin, kOrigin);
-    chunk_writer.image = &uef_image;
-    write_merged_tape();
-    chunk_writer.image = nullptr;
-    check(!uef_image.close(), "the image could not be finished");
-    print_tape_report(report, image_path);
+    uef.write_chunk(kChunkOrigin, sizeof kOrigin, kOrigin);
+    ChunkWriter chunks;
+    chunks.image = &uef;
+    TapeReport tape_report;
+    merged.write(chunks, tape_report);
+    check(!uef.close(), "the image could not be finished");
+    tape_report.print(report, image_path);
 
     UefImage image;
     std::string problem;

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/module_reset.h"
-
 // Helpers shared by the fuzz targets.
 
 // A path in $TMPDIR (or /tmp) that belongs to this process alone (tag tells

@@ -90,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const char* path = scratch_path("in.uef");
     static std::vector<uint8_t> inflated;
-    reset_all_modules();
     if (!write_file(path, data, size))
         return 0;
     const bool modelled = inflate_file(path, inflated);

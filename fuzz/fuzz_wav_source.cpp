@@ -157,29 +157,27 @@ void check_closed(const WavFileSource& source)
     check(source.frame_buffer == nullptr, "frame buffer left set");
 }
 
-WavFileSource source;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const char* path = scratch_path("source.wav");
-    reset_all_modules();
     if (!write_file(path, data, size))
         return 0;
 
     // A file that cannot be opened: refused with the message and the system's reason, nothing held.
-    check(!source.open("/nonexistent-cassora-fuzz/x.wav"), "a missing file opened");
-    check(error_message != nullptr && error_number != 0, "a missing file set no message or reason");
-    check_closed(source);
+    WavFileSource missing(kChannelLeft);
+    check(!missing.open("/nonexistent-cassora-fuzz/x.wav"), "a missing file opened");
+    check(!missing.error_message().empty() && missing.error_number() != 0, "a missing file set no message or reason");
+    check_closed(missing);
 
     const int32_t choice = channel_choice(size);
     const Expected expected = model(data, size, choice);
-    source.set_channel(choice);
+    WavFileSource source(choice);
     const bool opened = source.open(path);
     if (!opened) {
         check(!expected.opens, "a readable file was refused");
-        check(error_message != nullptr, "a refusal without a message");
+        check(!source.error_message().empty(), "a refusal without a message");
         check_closed(source);
         return 0;
     }

@@ -1,6 +1,8 @@
 #include "sources/block_file_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -14,11 +16,8 @@ bool BlockFileSource::open_file(const char* name)
     const bool folder = name && std::filesystem::is_directory(name, ignored);
     errno = folder ? EISDIR : ENOENT;
     file = name && !folder ? std::fopen(name, "rb") : nullptr;
-    if (!file) {
-        error_message = kCannotOpen;
-        error_number = errno;
-        return false;
-    }
+    if (!file)
+        return fail(kCannotOpen, errno);
     // The samples are read past stdio (read_input), which a stdio buffer would confuse.
     std::setvbuf(file, nullptr, _IONBF, 0);
     return true;
@@ -30,8 +29,7 @@ bool BlockFileSource::allocate_samples()
     if (samples)
         return true;
     close();
-    error_message = kNoMemory;
-    return false;
+    return fail(kNoMemory);
 }
 
 void BlockFileSource::start()
@@ -66,6 +64,20 @@ int8_t BlockFileSource::next_sample()
     if (read_pos == sample_count)
         refill();
     return static_cast<int8_t>(sample);
+}
+
+size_t BlockFileSource::read(int8_t* out, size_t count)
+{
+    size_t n = 0;
+    while (n < count && !at_end()) {
+        const size_t run = std::min(count - n, static_cast<size_t>(sample_count - read_pos));
+        std::memcpy(out + n, samples + read_pos, run);
+        n += run;
+        read_pos += static_cast<int32_t>(run);
+        if (read_pos == sample_count)
+            refill();
+    }
+    return n;
 }
 
 bool BlockFileSource::at_end()

@@ -16,6 +16,8 @@ public:
     int8_t next_sample() final;
     // True once the last sample has been handed out, or a stop was asked for.
     bool at_end() final;
+    // Copies whole runs of the block at a time.
+    size_t read(int8_t* out, size_t count) final;
     // Frees the buffers and closes the file; always true.
     bool close() override;
 
@@ -26,10 +28,9 @@ public:
     bool eof_seen = false;       // the last block was the file's last
 
 protected:
-    ~BlockFileSource() = default;
     // Reads the next block into samples (signed); returns how many samples it holds.
     virtual int32_t read_samples() = 0;
-    // Opens name, or sets the message (and the system's reason) and returns false.
+    // Opens name, or notes the failure (with the system's reason) and returns false.
     bool open_file(const char* name);
     // Allocates the samples buffer; false, with the file closed, when memory is short.
     bool allocate_samples();

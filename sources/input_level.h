@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// How loud a stretch of unsigned 8-bit samples is (128 the centre line), for
-// the level meter of a capture.
+// How loud a stretch of signed 8-bit samples is, for the level meter of a capture.
 
 // The largest distance of a sample from the centre line, 0 to 128.
 constexpr int kFullScalePeak = 128;
@@ -16,6 +15,6 @@ struct InputLevel {
 };
 
 // The level of count samples.
-InputLevel input_level(const uint8_t* samples, uint32_t count);
+InputLevel input_level(const int8_t* samples, uint32_t count);
 // peak in decibels below full scale: 0 for a full-scale peak, negative below.
 double peak_dbfs(int peak);

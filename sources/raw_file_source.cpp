@@ -2,6 +2,11 @@
 
 #include "sources/platform.h"
 
+RawFileSource::RawFileSource(int32_t rate, bool is_signed) : is_signed(is_signed)
+{
+    sample_rate = rate;
+}
+
 bool RawFileSource::open(const char* name)
 {
     if (!open_file(name) || !allocate_samples())

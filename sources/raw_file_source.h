@@ -6,15 +6,12 @@
 // Headerless files of 8-bit samples, one sample a byte.
 class RawFileSource final : public BlockFileSource {
 public:
+    // Samples taken at rate (the file itself holds none), signed or unsigned (centre 128).
+    RawFileSource(int32_t rate, bool is_signed);
     // Opens name and reads the first block; "could not open named file" when it cannot.
     bool open(const char* name) override;
 
-    // Rate reported for the file; the file itself holds none.
-    void set_sample_rate(int32_t rate) { sample_rate = rate; }
-    // True when the file stores signed samples; false for unsigned (centre 128).
-    void set_signed(bool value) { is_signed = value; }
-
-    bool is_signed = false;
+    const bool is_signed;
 
 protected:
     int32_t read_samples() override;

@@ -1,8 +1,19 @@
 #include "sources/sound_source.h"
 
-SoundSource* current_source = nullptr;
-const char* error_message = nullptr;
-int error_number = 0;
+size_t SoundSource::read(int8_t* out, size_t count)
+{
+    size_t n = 0;
+    while (n < count && !at_end())
+        out[n++] = next_sample();
+    return n;
+}
+
+bool SoundSource::fail(const char* message, int error_number)
+{
+    error_message_ = message ? message : "";
+    error_number_ = error_number;
+    return false;
+}
 
 uint8_t* unsigned_to_signed(uint8_t* buf, int32_t count)
 {

@@ -1,12 +1,15 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Every input reaches the decoder through this interface: signed 8-bit
-// samples, one at a time, 0 being the centre line, plus the rate they were
-// taken at.
+// samples, 0 being the centre line, plus the rate they were taken at.
 class SoundSource {
 public:
-    // Ready to deliver samples: true. False: nothing held, error_message may be set.
+    virtual ~SoundSource() = default;
+
+    // Ready to deliver samples: true. False: nothing held, and error_message says why.
     virtual bool open(const char* name) = 0;
     // Releases what open acquired; always true.
     virtual bool close() = 0;
@@ -14,26 +17,28 @@ public:
     virtual int8_t next_sample() = 0;
     // True once no further sample will come (or, for capture, a stop was asked for).
     virtual bool at_end() = 0;
+    // Up to count samples into out; fewer only at the end (or once a stop was
+    // asked for). The four operations above give it; a source may read faster.
+    virtual size_t read(int8_t* out, size_t count);
 
     // Samples per second of the recording.
     int32_t get_sample_rate() const { return sample_rate; }
+    // Why the last open failed; empty when it did not.
+    const std::string& error_message() const { return error_message_; }
+    // The system's reason (an errno value) behind it, or 0 when there is none.
+    int error_number() const { return error_number_; }
 
 protected:
-    // Sources are module-level objects that live for the whole run; nobody
-    // deletes one through this interface.
-    ~SoundSource() = default;
+    // Notes why open failed; returns false, for open to return.
+    bool fail(const char* message, int error_number = 0);
 
 public:
     int32_t sample_rate = 0;
+
+private:
+    std::string error_message_;
+    int error_number_ = 0;
 };
-
-// The source the run reads from; chosen by the command line.
-extern SoundSource* current_source;
-
-// Text for the driver's error line, set by a source whose open fails; null when none.
-extern const char* error_message;
-// The system's reason (an errno value) behind error_message, or 0 when there is none.
-extern int error_number;
 
 // Converts count unsigned samples (centre 128) in place to signed ones; returns buf.
 uint8_t* unsigned_to_signed(uint8_t* buf, int32_t count);

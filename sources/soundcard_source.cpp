@@ -1,5 +1,6 @@
 #include "sources/soundcard_source.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -9,23 +10,6 @@
 #include "sources/stop_signal.h"
 
 namespace {
-// The capture state shared by the source's operations.
-struct CaptureState {
-    uint8_t* capture_buffer_a = nullptr;
-    uint8_t* capture_buffer_b = nullptr;
-    // The buffer being read is a copy taken at hand-over, so the device may
-    // refill the original at once and never writes what is being read.
-    uint8_t* read_copy = nullptr;
-    CaptureBuffer header_a{nullptr, 0, {0}};
-    CaptureBuffer header_b{nullptr, 0, {0}};
-    CaptureBuffer* current_header = nullptr;
-    bool stop_requested = false;
-    int calls_to_key_look = 0;  // at_end calls left before it looks at the keyboard
-    bool device_open = false;
-    std::string open_error;  // a failed open's message, when made up of parts
-};
-CaptureState capture_state;
-
 constexpr const char* kNoDevices = "No wave input devices installed";
 constexpr const char* kNoSuitableDevice = "No suitable devices found (1)";
 constexpr const char* kOpenRefused = "No suitable wave devices found (2)";
@@ -33,14 +17,6 @@ constexpr const char* kNoMemory = "not enough memory for the capture buffers";
 constexpr const char* kDeviceSilent = "the sound card stopped delivering samples";
 constexpr uint8_t kSilence = 0x80;
 constexpr unsigned kSpinPolls = 64;
-
-void free_buffers()
-{
-    delete[] capture_state.capture_buffer_a;
-    delete[] capture_state.capture_buffer_b;
-    delete[] capture_state.read_copy;
-    capture_state.capture_buffer_a = capture_state.capture_buffer_b = capture_state.read_copy = nullptr;
-}
 
 // 2 for 44.1 kHz, 1 for 22.05 kHz only, 0 for neither.
 int score(uint32_t formats)
@@ -51,39 +27,50 @@ int score(uint32_t formats)
 }
 }  // namespace
 
+SoundcardSource::SoundcardSource(const char* device_name, const CaptureDevice* device, const ConsoleKeys* keys)
+    : device_name(device_name), device(device ? device : &capture_platform()), keys(keys ? keys : &console_platform())
+{
+}
+
+SoundcardSource::~SoundcardSource()
+{
+    close();
+}
+
+void SoundcardSource::free_buffers()
+{
+    delete[] capture_buffer_a;
+    delete[] capture_buffer_b;
+    delete[] read_copy;
+    capture_buffer_a = capture_buffer_b = read_copy = nullptr;
+}
+
 bool SoundcardSource::open(const char*)
 {
-    if (!device)
-        device = &capture_platform();
-    if (!keys)
-        keys = &console_platform();
-    capture_error = nullptr;
-
-    rate_converted = false;
+    capture_error_ = nullptr;
+    rate_converted_ = false;
 
     int best = 0;
     if (device_name) {
         uint32_t formats = 0;
         if (!device->probe(device_name, &formats)) {
             const char* reason = device->last_error ? device->last_error() : nullptr;
-            capture_state.open_error = std::string("cannot open the sound input ") + device_name;
+            open_error = std::string("cannot open the sound input ") + device_name;
             if (reason && *reason)
-                capture_state.open_error += std::string(" (") + reason + ")";
-            error_message = capture_state.open_error.c_str();
-            return false;
+                open_error += std::string(" (") + reason + ")";
+            return fail(open_error.c_str());
         }
         // A named input is taken whatever it records: the system converts it to the better rate.
         best = score(formats);
-        rate_converted = best == 0;
-        if (rate_converted)
+        rate_converted_ = best == 0;
+        if (rate_converted_)
             best = 2;
     } else {
         const int count = device->device_count();
         if (count < 1) {
             // A build without sound input says so rather than blaming the machine.
             const char* reason = device->last_error ? device->last_error() : nullptr;
-            error_message = reason ? reason : kNoDevices;
-            return false;
+            return fail(reason ? reason : kNoDevices);
         }
         // Among equally good devices the highest id wins; the scan only decides the rate.
         for (int id = count - 1; id >= 0; --id) {
@@ -91,54 +78,48 @@ bool SoundcardSource::open(const char*)
             if (s > best)
                 best = s;
         }
-        if (best == 0) {
-            error_message = kNoSuitableDevice;
-            return false;
-        }
+        if (best == 0)
+            return fail(kNoSuitableDevice);
     }
     sample_rate = best == 2 ? kCaptureRateHigh : kCaptureRateLow;
-    if (!device->open(device_name, sample_rate)) {
-        error_message = kOpenRefused;
-        return false;
-    }
-    capture_state.device_open = true;
+    if (!device->open(device_name, sample_rate))
+        return fail(kOpenRefused);
+    device_open = true;
     device->start();
 
-    capture_state.capture_buffer_a = new (std::nothrow) uint8_t[kCaptureBufferLength];
-    capture_state.capture_buffer_b = new (std::nothrow) uint8_t[kCaptureBufferLength];
-    capture_state.read_copy = new (std::nothrow) uint8_t[kCaptureBufferLength];
-    if (!capture_state.capture_buffer_a || !capture_state.capture_buffer_b || !capture_state.read_copy) {
+    capture_buffer_a = new (std::nothrow) uint8_t[kCaptureBufferLength];
+    capture_buffer_b = new (std::nothrow) uint8_t[kCaptureBufferLength];
+    read_copy = new (std::nothrow) uint8_t[kCaptureBufferLength];
+    if (!capture_buffer_a || !capture_buffer_b || !read_copy) {
         close();
-        error_message = kNoMemory;
-        return false;
+        return fail(kNoMemory);
     }
-    capture_state.stop_requested = false;
-    capture_state.calls_to_key_look = 0;
+    stop_key = false;
+    calls_to_key_look = 0;
     buffer_length = kCaptureBufferLength;
-    for (auto [header, data] : {std::pair{&capture_state.header_a, capture_state.capture_buffer_a},
-                                std::pair{&capture_state.header_b, capture_state.capture_buffer_b}}) {
+    for (auto [header, data] : {std::pair{&header_a, capture_buffer_a}, std::pair{&header_b, capture_buffer_b}}) {
         header->data = data;
         header->length = kCaptureBufferLength;
         header->flags.store(0, std::memory_order_relaxed);
     }
-    device->add_buffer(&capture_state.header_a);
-    device->add_buffer(&capture_state.header_b);
+    device->add_buffer(&header_a);
+    device->add_buffer(&header_b);
 
-    capture_state.current_header = &capture_state.header_a;
+    current_header = &header_a;
     take_buffer();
-    if (capture_error) {  // not even the first buffer came
-        error_message = capture_error;
-        capture_error = nullptr;
+    if (capture_error_) {  // not even the first buffer came
+        const char* error = capture_error_;
+        capture_error_ = nullptr;
         close();
-        return false;
+        return fail(error);
     }
     return true;
 }
 
 void SoundcardSource::take_buffer()
 {
-    CaptureBuffer* header = capture_state.current_header;
-    if (!capture_error) {
+    CaptureBuffer* header = current_header;
+    if (!capture_error_) {
         const auto limit =
             std::chrono::duration<double>(kCaptureWaitBuffers * static_cast<double>(buffer_length) / sample_rate);
         const auto deadline =
@@ -147,7 +128,7 @@ void SoundcardSource::take_buffer()
         while (!(header->flags.load(std::memory_order_acquire) & kBufferDone)) {
             if (++polls % 16 == 0 && std::chrono::steady_clock::now() > deadline) {
                 const char* reason = device->last_error ? device->last_error() : nullptr;
-                capture_error = reason ? reason : kDeviceSilent;
+                capture_error_ = reason ? reason : kDeviceSilent;
                 break;
             }
             // A buffer takes about 93 ms to fill: after a short spin, polling
@@ -158,53 +139,81 @@ void SoundcardSource::take_buffer()
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     }
-    if (capture_error) {
-        // The capture is over; what the decoder reads until it notices is silence.
-        std::memset(capture_state.read_copy, kSilence, buffer_length);
+    if (capture_error_) {
+        // The capture is over; what a reader takes until it notices is silence.
+        std::memset(read_copy, kSilence, buffer_length);
     } else {
-        std::memcpy(capture_state.read_copy, header->data, buffer_length);
+        std::memcpy(read_copy, header->data, buffer_length);
         device->add_buffer(header);
     }
     read_pos = 0;
-    buffer_data = capture_state.read_copy;
-    capture_state.current_header =
-        header == &capture_state.header_a ? &capture_state.header_b : &capture_state.header_a;
-    // The meter sees what was recorded, not the silence that stands in for a dead device.
-    if (buffer_taken && !capture_error)
-        buffer_taken(buffer_data, buffer_length);
+    buffer_data = read_copy;
+    current_header = header == &header_a ? &header_b : &header_a;
 }
 
 int8_t SoundcardSource::next_sample()
 {
+    if (read_pos == buffer_length)  // read left the buffer for the next call to take
+        take_buffer();
     const auto sample = static_cast<int8_t>(buffer_data[read_pos] ^ 0x80);
     if (++read_pos == buffer_length)
         take_buffer();
     return sample;
 }
 
+void SoundcardSource::look_at_keys()
+{
+    calls_to_key_look = kKeyLookEvery - 1;
+    if (keys->key_waiting()) {
+        const int key = keys->read_key();
+        if (key == kKeyEscape || key == 'Q' || key == 'q')
+            stop_key = true;
+        // Keys come in bursts (an escape sequence, keys typed ahead): the next call reads on.
+        calls_to_key_look = 0;
+    }
+}
+
 bool SoundcardSource::at_end()
 {
-    if (--capture_state.calls_to_key_look < 0) {
-        capture_state.calls_to_key_look = kKeyLookEvery - 1;
-        if (keys->key_waiting()) {
-            const int key = keys->read_key();
-            if (key == kKeyEscape || key == 'Q' || key == 'q')
-                capture_state.stop_requested = true;
-            // Keys come in bursts (an escape sequence, keys typed ahead): the next call reads on.
-            capture_state.calls_to_key_look = 0;
+    if (--calls_to_key_look < 0)
+        look_at_keys();
+    return stop_key || capture_error_ || stop_requested();
+}
+
+size_t SoundcardSource::read(int8_t* out, size_t count)
+{
+    size_t n = 0;
+    while (n < count && !stop_key && !capture_error_ && !stop_requested()) {
+        // The next buffer is waited for only when more is asked for: what
+        // came is handed over as soon as it came.
+        if (read_pos == buffer_length) {
+            if (n > 0)
+                break;
+            take_buffer();
+            // Once a buffer, and on while keys come: a burst is read at once.
+            do
+                look_at_keys();
+            while (calls_to_key_look == 0 && !stop_key);
+            if (capture_error_)
+                break;  // the silence standing in for a dead device is no recording
         }
+        const size_t run = std::min<size_t>(count - n, buffer_length - read_pos);
+        for (size_t i = 0; i < run; ++i)
+            out[n + i] = static_cast<int8_t>(buffer_data[read_pos + i] ^ 0x80);
+        n += run;
+        read_pos += static_cast<uint32_t>(run);
     }
-    return capture_state.stop_requested || capture_error || stop_requested();
+    return n;
 }
 
 bool SoundcardSource::close()
 {
-    if (capture_state.device_open) {
+    if (device_open) {
         device->stop();
         // The device gives every buffer back before they are freed.
         device->reset();
         device->close();
-        capture_state.device_open = false;
+        device_open = false;
     }
     free_buffers();
     buffer_data = nullptr;

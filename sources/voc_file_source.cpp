@@ -2,6 +2,5 @@
 
 bool VocFileSource::open(const char*)
 {
-    error_message = "voc files not supported yet!";
-    return false;
+    return fail("voc files not supported yet!");
 }

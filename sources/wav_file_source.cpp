@@ -148,8 +148,7 @@ bool WavFileSource::open(const char* name)
     uint32_t data_size = 0;
     if (const char* refused = walk_chunks(data_start, data_size)) {
         close();
-        error_message = refused;
-        return false;
+        return fail(refused);
     }
     // Chunks after the data (text, tags, cue points) are not tape signal. A
     // size that is unknown or runs past the end belongs to a recording cut
@@ -163,13 +162,11 @@ bool WavFileSource::open(const char* name)
     frame_buffer = new (std::nothrow) uint8_t[static_cast<size_t>(layout.frame_bytes()) * kBlockSamples];
     if (!frame_buffer) {
         close();
-        error_message = kNoMemory;
-        return false;
+        return fail(kNoMemory);
     }
     if (!file_seek_to(file, data_start)) {
         close();
-        error_message = kNotWav;
-        return false;
+        return fail(kNotWav);
     }
     start();
     return true;

@@ -19,16 +19,14 @@ constexpr int32_t kChannelRight = -2;  // the second channel; a mono file's only
 // sample, from the channel chosen with set_channel.
 class WavFileSource final : public BlockFileSource {
 public:
+    // The channel taken from a file of more than one: a number from 1, kChannelRight or kChannelMix.
+    explicit WavFileSource(int32_t channel_choice) : channel_choice(channel_choice) {}
     // Walks the chunks, takes the last format and the last data chunk, reads
     // the first block; false with a message for a file it cannot read.
     bool open(const char* name) override;
     // Frees both buffers and closes the file; always true.
     bool close() override;
-    // The channel taken from a file of more than one, for the next open: a number from 1, kChannelRight or
-    // kChannelMix.
-    void set_channel(int32_t choice) { channel_choice = choice; }
-
-    int32_t channel_choice = kChannelLeft;
+    const int32_t channel_choice;
     uint8_t* frame_buffer = nullptr;
     FrameLayout layout;
     int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decoder/block_capture.h"
-#include "decoder/frames.h"
+#include "decoder/block_reader.h"
 
 TapeCrc tape_crc_result;
 
@@ -17,7 +16,7 @@ uint16_t crc_step(uint16_t crc, uint8_t byte)
     return crc;
 }
 
-// The bytes of a block as the capture buffer holds them: zero after the captured ones.
+// The bytes of a block as the block buffer holds them: zero after the ones read.
 struct PaddedBlock {
     const uint8_t* bytes;
     size_t length;
@@ -28,11 +27,11 @@ struct PaddedBlock {
     // The CRC of count bytes from offset from.
     uint16_t crc(size_t from, size_t count) const
     {
-        const size_t captured = from < length ? std::min(count, length - from) : 0;
+        const size_t read = from < length ? std::min(count, length - from) : 0;
         uint16_t value = 0;
-        for (size_t i = 0; i < captured; ++i)
+        for (size_t i = 0; i < read; ++i)
             value = crc_step(value, bytes[from + i]);
-        for (size_t i = captured; i < count; ++i)
+        for (size_t i = read; i < count; ++i)
             value = crc_step(value, 0);
         return value;
     }
@@ -61,13 +60,13 @@ void tape_crc(const uint8_t* bytes, size_t count)
 
 size_t tape_block_name_length(const uint8_t* block, size_t length)
 {
-    const size_t captured = std::min(length, kBlockBufferSize);
-    if (captured > 1) {
-        if (const void* zero = std::memchr(block + 1, 0, captured - 1))
+    const size_t read = std::min(length, kBlockBufferSize);
+    if (read > 1) {
+        if (const void* zero = std::memchr(block + 1, 0, read - 1))
             return static_cast<size_t>(static_cast<const uint8_t*>(zero) - (block + 1));
     }
-    // No zero among the captured bytes: the first byte after them is one, unless the buffer ends there.
-    return captured < kBlockBufferSize ? std::max<size_t>(captured, 1) - 1 : kBlockBufferSize - 1;
+    // No zero among the bytes read: the first byte after them is one, unless the buffer ends there.
+    return read < kBlockBufferSize ? std::max<size_t>(read, 1) - 1 : kBlockBufferSize - 1;
 }
 
 uint16_t tape_block_number(const uint8_t* block, size_t length, size_t name_end)
@@ -93,7 +92,7 @@ bool tape_block_header_is_good(const uint8_t* block, size_t length)
     const size_t name_end = 1 + tape_block_name_length(block, length);  // the zero byte after the name
     if (length < name_end + 1)
         return false;
-    // Fields the buffer cannot hold were never captured: such a block is bad.
+    // Fields the buffer cannot hold were never read: such a block is bad.
     if (name_end + kDataAt > kBlockBufferSize)
         return false;
     // The header CRC covers everything from the name up to the CRC itself.
@@ -125,7 +124,7 @@ size_t tape_block_content_length(const uint8_t* block, size_t length)
     return std::min(content, length);
 }
 
-bool block_is_bad()
+bool block_is_bad(const DecodedBlock& block)
 {
-    return frames.frame_error || tape_block_is_bad(capture.block_buffer, captured_length());
+    return block.frame_error || tape_block_is_bad(block.bytes.data(), block.bytes.size());
 }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/decoded_block.h"
+
 // Offsets in a tape block, counted from the zero byte that ends the file
 // name (at 1 + n for a name of n bytes); the sync byte is at 0.
 constexpr size_t kLoadAddressAt = 1;  // 4 bytes
@@ -29,27 +31,27 @@ void tape_crc(const uint8_t* bytes, size_t count);
 // The CRC of count bytes, as a number.
 uint16_t tape_crc16(const uint8_t* bytes, size_t count);
 
-// A block is judged as block capture leaves it: length bytes, sync byte
-// first, every byte after them reading as zero up to the capture buffer's
-// size, which no field may pass.
+// A block is judged as a reading leaves it: length bytes, sync byte first,
+// every byte after them reading as zero up to the block buffer's size, which
+// no field may pass.
 
-// Length of the file name of a block of length bytes, bounded by the capture buffer.
+// Length of the file name of a block of length bytes, bounded by the block buffer.
 size_t tape_block_name_length(const uint8_t* block, size_t length);
-// The number of a block of length bytes whose name ends at name_end, bytes not captured read as zero.
+// The number of a block of length bytes whose name ends at name_end, bytes not read as zero.
 uint16_t tape_block_number(const uint8_t* block, size_t length, size_t name_end);
 // The data length of the same block, read the same way.
 uint16_t tape_block_data_length(const uint8_t* block, size_t length, size_t name_end);
 // True when the same block's flag marks it the last of its file, read the same way.
 bool tape_block_is_last(const uint8_t* block, size_t length, size_t name_end);
 // True when the block's name, number and the rest of its header can be
-// trusted: the name's zero byte was captured and the header CRC matches.
+// trusted: the name's zero byte was read and the header CRC matches.
 bool tape_block_header_is_good(const uint8_t* block, size_t length);
 // True when the block is bad: name cut short, a CRC that does not match, or
-// fields that would lie outside the capture buffer.
+// fields that would lie outside the block buffer.
 bool tape_block_is_bad(const uint8_t* block, size_t length);
 // Of a good block, the bytes that make it, through its data CRC (through the
 // header CRC when it has no data to check): what any good reading of it
-// shares, whatever a capture took in after it.
+// shares, whatever a reading took in after it.
 size_t tape_block_content_length(const uint8_t* block, size_t length);
-// The same for the captured block; a frame error also makes it bad.
-bool block_is_bad();
+// The same for a block as a decoder read it; a frame error also makes it bad.
+bool block_is_bad(const DecodedBlock& block);

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "decoder/block_capture.h"
+#include "decoder/block_reader.h"
 #include "tape/block_checks.h"
-#include "tape/converter.h"
 #include "tape/image_content.h"
+#include "tape/tape_name.h"
+#include "uef/uef_file.h"
 
 namespace {
 uint16_t payload16(const std::vector<uint8_t>& data)

@@ -2,35 +2,32 @@
 
 #include "uef/uef_file.h"
 
-ChunkWriter chunk_writer;
-
-namespace {
-void set_payload(uint16_t value)
+void ChunkWriter::set_payload(uint16_t value)
 {
-    chunk_writer.chunk_payload[0] = static_cast<uint8_t>(value);
-    chunk_writer.chunk_payload[1] = static_cast<uint8_t>(value >> 8);
+    chunk_payload[0] = static_cast<uint8_t>(value);
+    chunk_payload[1] = static_cast<uint8_t>(value >> 8);
 }
 
-void write_chunk(uint16_t id, uint32_t length, const void* data)
+void ChunkWriter::write_chunk(uint16_t id, uint32_t length, const void* data)
 {
-    if (chunk_writer.image)
-        chunk_writer.image->write_chunk(id, length, data);
+    if (image)
+        image->write_chunk(id, length, data);
 }
 
-void write_carrier(uint16_t cycles)
+void ChunkWriter::write_carrier(uint16_t cycles)
 {
     set_payload(cycles);
-    write_chunk(kChunkCarrier, sizeof chunk_writer.chunk_payload, chunk_writer.chunk_payload);
+    write_chunk(kChunkCarrier, sizeof chunk_payload, chunk_payload);
 }
 
-void write_gap()
+void ChunkWriter::write_gap()
 {
-    write_chunk(kChunkGap, sizeof chunk_writer.chunk_payload, chunk_writer.chunk_payload);
+    write_chunk(kChunkGap, sizeof chunk_payload, chunk_payload);
 }
 
-void write_leadin()
+void ChunkWriter::write_leadin()
 {
-    if (chunk_writer.leadin_style == kLeadinLong) {
+    if (leadin_style == kLeadinLong) {
         write_carrier(kLongLeadinCycles);
         return;
     }
@@ -39,21 +36,8 @@ void write_leadin()
     write_chunk(kChunkData, 1, &kDummyByte);
     write_carrier(kShortLeadinCycles);
 }
-}  // namespace
 
-void chunk_writer_reset()
-{
-    chunk_writer.leadin_style = kLeadinWithDummyByte;
-    chunk_writer.image = nullptr;
-    begin_tape_chunks();
-}
-
-void begin_tape_chunks()
-{
-    set_payload(kNoCarrierWritten);
-}
-
-void write_file_start(bool first_file)
+void ChunkWriter::write_file_start(bool first_file)
 {
     if (!first_file) {
         write_carrier(kTrailerCycles);
@@ -62,18 +46,18 @@ void write_file_start(bool first_file)
     write_leadin();
 }
 
-void write_block_tone()
+void ChunkWriter::write_block_tone()
 {
     write_carrier(kInterBlockCycles);
 }
 
-void write_tape_block(const uint8_t* bytes, size_t length)
+void ChunkWriter::write_tape_block(const uint8_t* bytes, size_t length)
 {
     write_chunk(kChunkData, static_cast<uint32_t>(length), bytes);
 }
 
-void write_closing_chunks()
+void ChunkWriter::write_closing_chunks()
 {
-    write_chunk(kChunkCarrier, sizeof chunk_writer.chunk_payload, chunk_writer.chunk_payload);
+    write_chunk(kChunkCarrier, sizeof chunk_payload, chunk_payload);
     write_gap();
 }

@@ -1,157 +1,86 @@
 #include "tape/converter.h"
 
-#include <cstring>
+#include <cstdio>
 
-#include "decoder/block_capture.h"
-#include "sources/sound_source.h"
-#include "tape/block_checks.h"
+#include "tape/chunk_writer.h"
+#include "tape/tape_name.h"
 #include "tape/tape_report.h"
-
-ConverterState converter;
 
 namespace {
 constexpr char kNoFileName[] = "(new file)";
 
-void reset_loop_state()
+std::string hex2(int32_t number)
 {
-    converter.expecting_new_file = true;
-    converter.first_file_pending = true;
-    converter.expected_name = kNoFileName;
-    converter.block_written = false;
-    converter.last_block_number = -1;
-    begin_tape_chunks();
-}
-
-int32_t read_block_number(size_t name_end)
-{
-    return tape_block_number(capture.block_buffer, captured_length(), name_end);
-}
-
-void handle_good_block(size_t name_length)
-{
-    FILE* out = converter.out;
-    const char* name = reinterpret_cast<const char*>(capture.block_buffer + 1);
-    const size_t name_end = 1 + name_length;
-    const int32_t number = read_block_number(name_end);
-
-    std::fputs("Found : ", out);
-    print_tape_name(name);
-    std::fprintf(out, " %02x\t", static_cast<unsigned>(number));
-
-    converter.block_written = false;
-    bool starts_file = false;
-    if (converter.expecting_new_file && number == 0) {
-        starts_file = true;
-        write_file_start(converter.first_file_pending);
-        converter.first_file_pending = false;
-        converter.expecting_new_file = false;
-        converter.block_written = true;
-    } else if (converter.expected_name == name && number == converter.last_block_number + 1) {
-        write_block_tone();
-        converter.block_written = true;
-    }
-
-    if (converter.block_written) {
-        const bool last = tape_block_is_last(capture.block_buffer, captured_length(), name_end);
-        write_tape_block(capture.block_buffer, captured_length());
-        report_block_written(name, number, last, starts_file);
-        if (converter.after_block)
-            converter.after_block();
-        converter.expected_name = name;
-        converter.last_block_number = number;
-        if (last) {
-            converter.expecting_new_file = true;
-            std::fputs("Loaded\n", out);
-        } else {
-            std::fputs("Loading", out);
-        }
-        return;
-    }
-
-    report_block_skipped(name);
-    std::fputs("Expecting ", out);
-    if (converter.expecting_new_file)
-        std::fputs(kNoFileName, out);
-    else
-        print_tape_name(converter.expected_name.c_str());
-    std::fprintf(out, " %02x", static_cast<unsigned>(converter.last_block_number + 1));
-}
-
-void handle_bad_block(size_t name_length)
-{
-    FILE* out = converter.out;
-    const size_t length = captured_length();
-    report_damaged_block(captured_at_seconds());
-    // Only what was surely captured is shown: the name once a byte past its zero byte came, the number once a
-    // byte past its two did.
-    if (name_length + 2 < length)
-        std::fprintf(out, "%s ", printable_tape_name(reinterpret_cast<const char*>(capture.block_buffer + 1)).c_str());
-    if (name_length + 12 < length)
-        std::fprintf(out, "%02x ", static_cast<unsigned>(read_block_number(1 + name_length)));
-    std::fputs("Data?", out);
-    if (converter.block_written) {
-        std::fputs(converter.beep_text, out);
-        converter.block_written = false;
-    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x", static_cast<unsigned>(number));
+    return text;
 }
 }  // namespace
 
-void converter_reset()
+TapeConverter::TapeConverter(const char* beep_text, ChunkWriter* chunks, TapeReport* report)
+    : beep_text_(beep_text), chunks_(chunks), report_(report)
 {
-    converter.beep_text = "";
-    converter.out = stdout;
-    converter.after_block = nullptr;
-    converter.block_seen = nullptr;
-    converter.before_line = nullptr;
-    converter.after_line = nullptr;
-    reset_loop_state();
-    tape_report_reset();
 }
 
-std::string printable_tape_name(const std::string& name)
+BlockOutcome TapeConverter::convert_block(const TapeBlock& block)
 {
-    // Bytes from the tape never reach the terminal raw: an escape sequence in
-    // a name could retitle the window or worse.
-    std::string shown = name;
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte > 126)
-            c = '?';
+    if (block.bad)
+        return {bad_block(block), false};
+    std::string line = good_block(block);
+    return {line, block_written_};
+}
+
+std::string TapeConverter::good_block(const TapeBlock& block)
+{
+    const std::string name = block.name();
+    const int32_t number = block.number();
+    std::string line = "Found : " + padded_tape_name(name) + " " + hex2(number) + "\t";
+
+    const BlockPlace place = order_.place(name, number, false);
+    block_written_ = place != BlockPlace::kNotExpected;
+    if (block_written_) {
+        const bool last = block.last();
+        if (chunks_) {
+            if (place == BlockPlace::kStartsFile)
+                chunks_->write_file_start(order_.first_file);
+            else
+                chunks_->write_block_tone();
+            chunks_->write_tape_block(block.bytes(), block.length());
+        }
+        if (report_)
+            report_->block_written(name, number, last, place == BlockPlace::kStartsFile);
+        order_.accept(place, name, number, last);
+        return line + (last ? "Loaded\n" : "Loading");
     }
-    return shown;
+
+    if (report_)
+        report_->block_skipped(name);
+    line += "Expecting ";
+    line += order_.expecting_new_file ? kNoFileName : padded_tape_name(order_.expected_name);
+    return line + " " + hex2(order_.last_block_number + 1);
 }
 
-void print_tape_name(const char* name)
+std::string TapeConverter::bad_block(const TapeBlock& block)
 {
-    std::fprintf(converter.out, "%10s", printable_tape_name(name).c_str());
-}
-
-void convert_tape()
-{
-    reset_loop_state();
-    tape_report_reset();
-    SoundSource* source = current_source;
-    while (!source->at_end()) {
-        read_block();
-        // The input ended before another block began: there is nothing to report,
-        // and a "Data?" line would show a damaged block that is not on the tape.
-        if (captured_length() == 0 && source->at_end())
-            break;
-        const size_t name_length = tape_block_name_length(capture.block_buffer, captured_length());
-        const bool bad = block_is_bad();
-        if (converter.block_seen)
-            converter.block_seen(bad);
-        if (converter.before_line)
-            converter.before_line();
-        if (!bad)
-            handle_good_block(name_length);
-        else
-            handle_bad_block(name_length);
-        std::fputc('\n', converter.out);
-        // Someone watching a capture, even through a pipe, sees each block as it comes.
-        std::fflush(converter.out);
-        if (converter.after_line)
-            converter.after_line();
+    if (report_)
+        report_->damaged_block(block.seconds());
+    std::string line;
+    // Only what was surely read is shown: the name once a byte past its zero
+    // byte came, the number once a byte past its two did.
+    if (block.name_length + 2 < block.length())
+        line += printable_tape_name(block.name()) + " ";
+    if (block.name_length + 12 < block.length())
+        line += hex2(block.number()) + " ";
+    line += "Data?";
+    if (block_written_) {
+        line += beep_text_;
+        block_written_ = false;
     }
-    write_closing_chunks();
+    return line;
+}
+
+void TapeConverter::finish()
+{
+    if (chunks_)
+        chunks_->write_closing_chunks();
 }

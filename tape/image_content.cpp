@@ -1,6 +1,6 @@
 #include "tape/image_content.h"
 
-#include "decoder/block_capture.h"
+#include "decoder/block_reader.h"
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
 

@@ -4,6 +4,9 @@
 
 #include "tape/pass_blocks.h"
 
+struct ChunkWriter;
+struct TapeReport;
+
 // Several recordings of one tape merged into the tape one clean pass would
 // give: each recording is read into its places (pass_blocks.h), lined up with
 // the merge so far (pass_alignment.h) and taken into it; then the merge is
@@ -12,17 +15,15 @@
 struct MergedTape {
     std::vector<std::string> recordings;  // their names, in the order read
     std::vector<TapeSlot> slots;          // the tape so far, in order
-};
-extern MergedTape merged_tape;
+    BlockTable table;                     // the blocks every recording read
 
-// No recording read.
-void merged_tape_reset();
-// Starts reading the recording called name: its blocks go to pass_blocks.
-void begin_recording(const char* name);
-// Takes the blocks of the recording read last into the merge.
-void merge_recording();
-// Writes the merged tape as a clean pass would have been written: every
-// file in tape order, each from block 0 on while its blocks follow one
-// another; a block missing leaves the rest of its file out. Tells the tape
-// report of every place.
-void write_merged_tape();
+    // Starts reading the recording called name: its blocks go to the pass returned.
+    PassBlocks begin_recording(const std::string& name);
+    // Takes the blocks of a recording into the merge.
+    void merge_recording(PassBlocks pass);
+    // Writes the merged tape as a clean pass would have been written: every
+    // file in tape order, each from block 0 on while its blocks follow one
+    // another; a block missing leaves the rest of its file out. Tells report
+    // of every place.
+    void write(ChunkWriter& chunks, TapeReport& report) const;
+};

@@ -154,14 +154,14 @@ std::vector<Column> align(const Run& merged, const Run& pass, int unpaired_cost)
 // Puts places of one side alone, between the same two pairs, in tape order:
 // each side's order kept, a block after the earlier blocks of its file on
 // the other side, and otherwise the merge's places first.
-void interleave(const Run& merged_only, const Run& pass_only, std::vector<TapeSlot>& out)
+void interleave(const BlockTable& table, const Run& merged_only, const Run& pass_only, std::vector<TapeSlot>& out)
 {
     size_t x = 0;
     size_t y = 0;
-    const auto any_precedes = [](const Run& side, size_t from, const TapeSlot& other) {
+    const auto any_precedes = [&table](const Run& side, size_t from, const TapeSlot& other) {
         const int32_t header = slot_header(other);
         return std::any_of(side.begin() + static_cast<long>(from), side.end(),
-                           [&](const TapeSlot* s) { return header_precedes(slot_header(*s), header); });
+                           [&](const TapeSlot* s) { return table.header_precedes(slot_header(*s), header); });
     };
     while (x < merged_only.size() && y < pass_only.size()) {
         const bool pass_first =
@@ -217,15 +217,16 @@ void pair_into(TapeSlot merged, TapeSlot pass, std::vector<TapeSlot>& out)
 // aligned again with no cost for unpaired places: the same block met again
 // there, after a stretch that one recording missed without a trace, is one
 // block and must not be written twice.
-void merge_runs(const Run& merged, const Run& pass, int unpaired_cost, std::vector<TapeSlot>& out)
+void merge_runs(const BlockTable& table, const Run& merged, const Run& pass, int unpaired_cost,
+                std::vector<TapeSlot>& out)
 {
     Run merged_only;
     Run pass_only;
     const auto put_unpaired = [&] {
         if (unpaired_cost > 0 && !merged_only.empty() && !pass_only.empty())
-            merge_runs(merged_only, pass_only, 0, out);
+            merge_runs(table, merged_only, pass_only, 0, out);
         else
-            interleave(merged_only, pass_only, out);
+            interleave(table, merged_only, pass_only, out);
         merged_only.clear();
         pass_only.clear();
     };
@@ -244,7 +245,7 @@ void merge_runs(const Run& merged, const Run& pass, int unpaired_cost, std::vect
 }
 }  // namespace
 
-std::vector<TapeSlot> merge_slots(std::vector<TapeSlot> merged, std::vector<TapeSlot> pass)
+std::vector<TapeSlot> merge_slots(const BlockTable& table, std::vector<TapeSlot> merged, std::vector<TapeSlot> pass)
 {
     Run merged_run;
     Run pass_run;
@@ -254,6 +255,6 @@ std::vector<TapeSlot> merge_slots(std::vector<TapeSlot> merged, std::vector<Tape
         pass_run.push_back(&slot);
     std::vector<TapeSlot> out;
     out.reserve(merged.size() + pass.size());
-    merge_runs(merged_run, pass_run, kUnpaired, out);
+    merge_runs(table, merged_run, pass_run, kUnpaired, out);
     return out;
 }

@@ -15,4 +15,5 @@
 // not read), less points for every place left unpaired between two pairs.
 // Blocks of the same header but other bytes are never paired: they are
 // different blocks, such as two versions of a program saved under one name.
-std::vector<TapeSlot> merge_slots(std::vector<TapeSlot> merged, std::vector<TapeSlot> pass);
+// The blocks' headers are those of table.
+std::vector<TapeSlot> merge_slots(const BlockTable& table, std::vector<TapeSlot> merged, std::vector<TapeSlot> pass);

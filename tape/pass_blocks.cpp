@@ -1,9 +1,6 @@
 #include "tape/pass_blocks.h"
 
-#include "decoder/block_capture.h"
 #include "tape/block_checks.h"
-
-PassBlocks pass_blocks;
 
 namespace {
 int32_t intern(std::map<std::string, int32_t>& ids, std::string key)
@@ -11,9 +8,9 @@ int32_t intern(std::map<std::string, int32_t>& ids, std::string key)
     const auto [at, added] = ids.emplace(std::move(key), static_cast<int32_t>(ids.size()));
     return at->second;
 }
+}  // namespace
 
-// The header of a block whose header came through whole.
-int32_t header_of_block(const uint8_t* block, size_t length)
+int32_t BlockTable::header_of_block(const uint8_t* block, size_t length)
 {
     const size_t name_length = tape_block_name_length(block, length);
     const size_t name_end = 1 + name_length;
@@ -23,48 +20,49 @@ int32_t header_of_block(const uint8_t* block, size_t length)
     key += '\0';
     key += static_cast<char>(number & 0xFF);
     key += static_cast<char>(number >> 8);
-    const size_t known = pass_blocks.header_of.size();
-    const int32_t header = intern(pass_blocks.headers, std::move(key));
+    const size_t known = header_of.size();
+    const int32_t header = intern(headers, std::move(key));
     if (static_cast<size_t>(header) == known) {
-        const int32_t name_id = intern(pass_blocks.names, name);
-        pass_blocks.header_of.push_back({std::move(name), name_id, number});
+        const int32_t name_id = intern(names, name);
+        header_of.push_back({std::move(name), name_id, number});
     }
     return header;
 }
-}  // namespace
 
-void pass_blocks_reset()
+int32_t BlockTable::content_of_block(const uint8_t* block, size_t length)
 {
-    pass_blocks = PassBlocks{};
+    const size_t content_length = tape_block_content_length(block, length);
+    return intern(contents, std::string(reinterpret_cast<const char*>(block), content_length));
 }
 
-void begin_pass(int recording)
+bool BlockTable::header_precedes(int32_t a, int32_t b) const
 {
-    pass_blocks.recording = recording;
-    pass_blocks.slots.clear();
+    if (a == kNoBlock || b == kNoBlock)
+        return false;
+    return header(a).name_id == header(b).name_id && header(a).number < header(b).number;
 }
 
-void record_captured_block(bool bad)
+void record_block(PassBlocks& pass, BlockTable& table, const TapeBlock& block)
 {
-    const uint8_t* block = capture.block_buffer;
-    const size_t length = captured_length();
-    const double seconds = captured_at_seconds();
-    std::vector<TapeSlot>& slots = pass_blocks.slots;
-    if (bad) {
-        const int32_t header = tape_block_header_is_good(block, length) ? header_of_block(block, length) : kNoBlock;
+    const uint8_t* bytes = block.bytes();
+    const size_t length = block.length();
+    const double seconds = block.seconds();
+    std::vector<TapeSlot>& slots = pass.slots;
+    if (block.bad) {
+        const int32_t header =
+            tape_block_header_is_good(bytes, length) ? table.header_of_block(bytes, length) : kNoBlock;
         // Damaged blocks known to be different blocks are different places.
         if (slots.empty() || slot_is_whole(slots.back()) ||
             (header != kNoBlock && slot_header(slots.back()) != kNoBlock && slot_header(slots.back()) != header))
             slots.emplace_back();
-        slots.back().damaged.push_back({pass_blocks.recording, seconds, header});
+        slots.back().damaged.push_back({pass.recording, seconds, header});
         return;
     }
     TapeSlot slot;
-    const size_t content_length = tape_block_content_length(block, length);
-    slot.content = intern(pass_blocks.contents, std::string(reinterpret_cast<const char*>(block), content_length));
-    slot.header = header_of_block(block, length);
-    slot.bytes.assign(block, block + length);
-    slot.readings.push_back({pass_blocks.recording, seconds});
+    slot.content = table.content_of_block(bytes, length);
+    slot.header = table.header_of_block(bytes, length);
+    slot.bytes.assign(bytes, bytes + length);
+    slot.readings.push_back({pass.recording, seconds});
     slots.push_back(std::move(slot));
 }
 
@@ -76,13 +74,4 @@ int32_t slot_header(const TapeSlot& slot)
         if (d.header != kNoBlock)
             return d.header;
     return kNoBlock;
-}
-
-bool header_precedes(int32_t header, int32_t other)
-{
-    if (header == kNoBlock || other == kNoBlock)
-        return false;
-    const BlockHeader& a = pass_blocks.header_of[static_cast<size_t>(header)];
-    const BlockHeader& b = pass_blocks.header_of[static_cast<size_t>(other)];
-    return a.name_id == b.name_id && a.number < b.number;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tape/tape_block.h"
+
 // What one recording of a tape held, as a sequence of places: each block it
 // read whole, and each run of damaged blocks between them (split where their
 // headers show them to be different blocks). The merge of
@@ -44,22 +46,31 @@ struct BlockHeader {
     int32_t number;
 };
 
-struct PassBlocks {
-    int recording;                            // the recording being read
-    std::vector<TapeSlot> slots;              // what it held so far, in order
+// The blocks of every recording of a run, known by small numbers they all share.
+struct BlockTable {
     std::map<std::string, int32_t> contents;  // every block read whole, by its content
     std::map<std::string, int32_t> headers;   // every header read, by its bytes
     std::map<std::string, int32_t> names;     // every name read
     std::vector<BlockHeader> header_of;       // by header
-};
-extern PassBlocks pass_blocks;
 
-// No recording read, no block known.
-void pass_blocks_reset();
-// Starts on recording (counted from 0): nothing held yet.
-void begin_pass(int recording);
-// Takes in the block just captured; bad: it failed the block checks. The conversion loop's block_seen hook.
-void record_captured_block(bool bad);
+    // The header of a block of length bytes whose header came through whole.
+    int32_t header_of_block(const uint8_t* block, size_t length);
+    // The content of a good block of length bytes.
+    int32_t content_of_block(const uint8_t* block, size_t length);
+    // The name and number of header.
+    const BlockHeader& header(int32_t header) const { return header_of[static_cast<size_t>(header)]; }
+    // True when header is an earlier block of the same file than other; false when either is kNoBlock.
+    bool header_precedes(int32_t header, int32_t other) const;
+};
+
+// What one recording held so far, in order.
+struct PassBlocks {
+    int recording = 0;  // counted from 0, in the order read
+    std::vector<TapeSlot> slots;
+};
+
+// Takes in a block the recording read, whole or damaged.
+void record_block(PassBlocks& pass, BlockTable& table, const TapeBlock& block);
 
 // True when a block was read whole at slot.
 inline bool slot_is_whole(const TapeSlot& slot)
@@ -68,5 +79,3 @@ inline bool slot_is_whole(const TapeSlot& slot)
 }
 // The header that places slot among its neighbours: its block's, else the first its damaged blocks showed, or kNoBlock.
 int32_t slot_header(const TapeSlot& slot);
-// True when header is an earlier block of the same file than other; false when either is kNoBlock.
-bool header_precedes(int32_t header, int32_t other);

@@ -46,28 +46,34 @@ struct TapeReport {
     size_t recordings = 1;
     std::vector<SoleReading> sole;  // in tape order
     size_t damaged_read_again = 0;  // damaged in one recording, whole in another
+
+    // A good block written to the image; block 0 of a file when starts_copy.
+    void block_written(const std::string& name, int32_t number, bool last, bool starts_copy);
+    // A good block that was not written (not the one the loop expected).
+    void block_skipped(const std::string& name);
+    // A damaged block whose reading began at seconds into recording (empty: the only one).
+    void damaged_block(double seconds, const std::string& recording = "");
+    // A damaged block whose header came through whole and names its file.
+    void damaged_block_of(const std::string& name, double seconds, const std::string& recording);
+    // A damaged block of one recording that another held whole.
+    void damaged_read_again_whole();
+    // The block just written was held whole by recording alone, at seconds into it.
+    void sole_reading(const std::string& name, int32_t number, const std::string& recording, double seconds);
+
+    // True when any file seen did not reach the image whole.
+    bool incomplete() const;
+    // The closing report for the image image_name: what it holds, every
+    // incomplete file, and where its damaged blocks lie.
+    void print(FILE* out, const char* image_name) const;
+
+private:
+    int loading() const;
+    bool has_whole_copy(const std::string& name) const;
+    void note_unwritten(const std::string& name);
+    struct Incomplete;
+    std::vector<Incomplete> incomplete_files() const;
+    void print_incomplete(FILE* out, const Incomplete& file) const;
 };
-extern TapeReport tape_report;
 
-// Nothing seen yet.
-void tape_report_reset();
-// A good block written to the image; block 0 of a file when starts_copy.
-void report_block_written(const std::string& name, int32_t number, bool last, bool starts_copy);
-// A good block that was not written (not the one the loop expected).
-void report_block_skipped(const std::string& name);
-// A damaged block whose capture began at seconds into recording (empty: the only one).
-void report_damaged_block(double seconds, const std::string& recording = "");
-// A damaged block whose header came through whole and names its file.
-void report_damaged_block_of(const std::string& name, double seconds, const std::string& recording);
-// A damaged block of one recording that another held whole.
-void report_damaged_read_again();
-// The block just written was held whole by recording alone, at seconds into it.
-void report_sole_reading(const std::string& name, int32_t number, const std::string& recording, double seconds);
-
-// True when any file seen did not reach the image whole.
-bool tape_incomplete();
-// The closing report for the image image_name: what it holds, every
-// incomplete file, and where its damaged blocks lie.
-void print_tape_report(FILE* out, const char* image_name);
 // m:ss.t for a position in seconds.
 std::string recording_position(double seconds);

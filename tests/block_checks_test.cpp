@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_capture.h"
-#include "decoder/frames.h"
+#include "decoder/block_reader.h"
+#include "decoder/decoded_block.h"
 #include "tape/block_checks.h"
 
 namespace {
@@ -154,19 +154,17 @@ TEST(TapeBlock, NeverReadsPastTheBuffer)
     EXPECT_TRUE(is_bad(b));
 }
 
-// The captured block is judged the same way, and a frame error makes it bad whatever its CRCs.
-TEST(TapeBlock, TheCapturedBlock)
+// A block as a decoder read it is judged the same way, and a frame error makes it bad whatever its CRCs.
+TEST(TapeBlock, TheBlockAsRead)
 {
     const std::vector<uint8_t> good = make_block("GAME", 3, {1, 2, 3, 4, 5});
-    for (uint8_t frame_error : {0, 1}) {
+    for (bool frame_error : {false, true}) {
         SCOPED_TRACE(frame_error);
-        block_capture_reset();
-        std::copy(good.begin(), good.end(), capture.block_buffer);
-        capture.block_end = capture.block_buffer + good.size();
-        frames.frame_error = frame_error;
-        EXPECT_EQ(block_is_bad(), frame_error == 1);
+        DecodedBlock block;
+        block.bytes = good;
+        block.frame_error = frame_error;
+        EXPECT_EQ(block_is_bad(block), frame_error);
     }
-    frames.frame_error = 0;
 }
 
 }  // namespace

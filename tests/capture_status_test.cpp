@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/block_capture.h"
-#include "decoder/frames.h"
 #include "driver/capture_status.h"
-#include "driver/module_reset.h"
 #include "sources/capture_device.h"
 #include "tests/support/case_names.h"
 
@@ -104,20 +101,15 @@ class StatusLine : public ::testing::TestWithParam<StatusRow> {};
 TEST_P(StatusLine, ShowsTimeLevelWhatIsHeardAndWarnings)
 {
     const Moment& m = GetParam().at;
-    reset_all_modules();
-    CaptureStatus& s = capture_status;
+    CaptureStatus s(stderr, true);
     s.rate = kRate;
     s.samples = static_cast<int64_t>(m.seconds * kRate);
     s.meter_peak = m.peak;
     s.loud_at = s.samples - static_cast<int64_t>(m.quiet_for * kRate);
     s.clipped_at = m.clipped_ago < 0 ? -1 : s.samples - static_cast<int64_t>(m.clipped_ago * kRate);
-    frames.carrier_detected = m.carrier;
-    std::copy(m.block.begin(), m.block.end(), capture.block_buffer);
-    capture.block_end = capture.block_buffer + m.block.size();
+    const Hearing now{m.carrier, m.block.data(), m.block.size()};
 
-    EXPECT_EQ(status_line(m.between_blocks, m.width), GetParam().line);
-    block_capture_reset();
-    frames_reset();
+    EXPECT_EQ(status_line(s, now, m.between_blocks, m.width), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StatusLine, ::testing::ValuesIn(kRows), NamedByWhat());

@@ -4,15 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder/cycles.h"
-#include "decoder/filtered_measure.h"
-#include "decoder/frames.h"
 #include "driver/command_line.h"
-#include "driver/module_reset.h"
-#include "driver/startup_objects.h"
+#include "driver/input_kind.h"
 #include "sources/capture_device.h"
 #include "tape/chunk_writer.h"
-#include "tape/converter.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 
@@ -55,7 +50,7 @@ struct Expect {
     bool is_signed = false;
     int32_t mode = kCalibrateByFrequency;
     int32_t bit_period = 0;
-    CycleMeasurer measurer = measure_cycle_peak;
+    CycleMeasure measurer = CycleMeasure::kPeak;
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
     int32_t channel = kChannelLeft;
@@ -114,12 +109,12 @@ const Case kCases[] = {
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
     {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
     {"-e unknown: no change, no fault", {"-o", "x.uef", "-el", "-e", "q"}, with({.leadin = kLeadinLong})},
-    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.measurer = measure_cycle_sign})},
-    {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.measurer = measure_cycle_filtered})},
-    {"-l filtered, capital and attached", {"-o", "x.uef", "-lFiltered"}, with({.measurer = measure_cycle_filtered})},
+    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.measurer = CycleMeasure::kSign})},
+    {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.measurer = CycleMeasure::kFiltered})},
+    {"-l filtered, capital and attached", {"-o", "x.uef", "-lFiltered"}, with({.measurer = CycleMeasure::kFiltered})},
     {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, {}},
-    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.measurer = measure_cycle_sign})},
-    {"-l unknown after filtered", {"-o", "x.uef", "-lf", "-lq"}, with({.measurer = measure_cycle_filtered})},
+    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.measurer = CycleMeasure::kSign})},
+    {"-l unknown after filtered", {"-o", "x.uef", "-lf", "-lq"}, with({.measurer = CycleMeasure::kFiltered})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
     {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
@@ -154,9 +149,9 @@ const Case kCases[] = {
     {"-i three times, one attached",
      {"-o", "x.uef", "-i", "a.raw", "-ib.wav", "/I", "a.raw"},
      with({.input = "a.raw", .inputs = {"a.raw", "b.wav", "a.raw"}, .source = Src::Raw})},
-    {"wav name without -o stays raw",
+    {"wav name without -o: plain help",
      {"-i", "t.wav"},
-     with({.status = kShowHelp, .input = "t.wav", .output = nullptr, .source = Src::Raw})},
+     with({.status = kShowHelp, .input = "t.wav", .output = nullptr, .source = Src::Wav})},
     {"a fault does not stop the parsing",
      {"-z", "-o", "x.uef", "-tS"},
      with({.status = kInvalidOption, .is_signed = true})},
@@ -189,89 +184,87 @@ CASSORA_PRINT_ROW_AS_WHAT(Case)
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
 
-SoundSource* source_of(Src s)
+// What the run reads the first recording named with (the sound card when none is named).
+Src source_of(const Settings& settings)
 {
-    switch (s) {
-    case Src::Raw:
-        return &raw_source;
-    case Src::Wav:
-        return &wav_source;
-    case Src::Voc:
-        return &voc_source;
-    case Src::Card:
-        return &soundcard_source;
+    if (settings.input_names.empty())
+        return Src::Card;
+    switch (input_kind(settings.input_names.front())) {
+    case InputKind::kWav:
+        return Src::Wav;
+    case InputKind::kVoc:
+        return Src::Voc;
+    default:
+        return Src::Raw;
     }
-    return nullptr;
+}
+
+::CommandLine parse(std::vector<std::string> words, FILE* out)
+{
+    words.insert(words.begin(), "cassora");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    return parse_command_line(static_cast<int>(argv.size()), argv.data(), out);
 }
 
 TEST_P(CommandLine, SetsEverySetting)
 {
     SCOPED_TRACE(GetParam().what);
-    reset_all_modules();
-    // Leftovers of an earlier parse must not survive: every setting takes its default.
-    frames.bit_period = 0;
-    std::vector<std::string> words = GetParam().words;
-    words.insert(words.begin(), "cassora");
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
     CapturedOutput out;
-    const int status = parse_command_line(static_cast<int>(argv.size()), argv.data(), out.stream());
+    const ::CommandLine line = parse(GetParam().words, out.stream());
+    const Settings& settings = line.settings;
     const Expect& e = GetParam().expect;
 
-    EXPECT_EQ(status, e.status);
+    EXPECT_EQ(line.status, e.status);
     const std::string expected_text = e.status == kRun        ? ""
                                       : e.status == kShowHelp ? kHelp
                                                               : "\nINVALID OPTION\n" + kHelp;
     EXPECT_EQ(out.text(), expected_text);
-    EXPECT_STREQ(settings.input_name, e.input);
+    EXPECT_STREQ(settings.input_name(), e.input);
     const std::vector<std::string> inputs = !e.inputs.empty() ? e.inputs
                                             : e.input         ? std::vector<std::string>{e.input}
                                                               : std::vector<std::string>{};
     EXPECT_EQ(std::vector<std::string>(settings.input_names.begin(), settings.input_names.end()), inputs);
     EXPECT_STREQ(settings.output_name, e.output);
-    EXPECT_EQ(current_source, source_of(e.source));
-    EXPECT_EQ(raw_source.get_sample_rate(), e.rate);
-    EXPECT_EQ(raw_source.is_signed, e.is_signed);
-    EXPECT_EQ(frames.calibration_mode, e.mode);
-    EXPECT_EQ(frames.bit_period, e.bit_period);
-    EXPECT_EQ(cycles.measure_cycle, e.measurer);
-    EXPECT_STREQ(converter.beep_text, e.beep);
-    EXPECT_EQ(chunk_writer.leadin_style, e.leadin);
-    EXPECT_EQ(wav_source.channel_choice, e.channel);
+    EXPECT_EQ(source_of(settings), e.source);
+    EXPECT_EQ(settings.raw_rate, e.rate);
+    EXPECT_EQ(settings.raw_signed, e.is_signed);
+    EXPECT_EQ(settings.decoder.calibration_mode, e.mode);
+    EXPECT_EQ(settings.decoder.bit_period, e.bit_period);
+    EXPECT_EQ(settings.decoder.measure, e.measurer);
+    EXPECT_STREQ(settings.beep_text(), e.beep);
+    EXPECT_EQ(settings.leadin_style, e.leadin);
+    EXPECT_EQ(settings.channel, e.channel);
     EXPECT_EQ(settings.list_inputs, e.list);
-    EXPECT_STREQ(soundcard_source.device_name, e.device);
+    EXPECT_STREQ(settings.device_name, e.device);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
 
 TEST(CommandLine, DefaultsReturnOnEveryParse)
 {
-    reset_all_modules();
-    char prog[] = "cassora", o[] = "-o", x[] = "x.uef", i[] = "-i", name[] = "a.wav", t[] = "-ts", f[] = "-f8000",
-         l[] = "-ls", b[] = "-b", e[] = "-el", s[] = "-st", c[] = "-cm", d[] = "-dhw:1";
-    char* first[] = {prog, o, x, i, name, t, f, l, b, e, s, c, d};
     CapturedOutput out;
-    ASSERT_EQ(parse_command_line(13, first, out.stream()), kRun);
-    char* second[] = {prog, o, x};
-    ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
-    EXPECT_EQ(settings.input_name, nullptr);
+    ASSERT_EQ(parse({"-o", "x.uef", "-i", "a.wav", "-ts", "-f8000", "-ls", "-b", "-el", "-st", "-cm", "-dhw:1"},
+                    out.stream())
+                  .status,
+              kRun);
+    const ::CommandLine second = parse({"-o", "x.uef"}, out.stream());
+    ASSERT_EQ(second.status, kRun);
+    const Settings& settings = second.settings;
+    EXPECT_EQ(settings.input_name(), nullptr);
     EXPECT_TRUE(settings.input_names.empty());
-    EXPECT_EQ(current_source, &soundcard_source);
-    EXPECT_EQ(raw_source.get_sample_rate(), 22050);
-    EXPECT_FALSE(raw_source.is_signed);
-    EXPECT_EQ(cycles.measure_cycle, &measure_cycle_peak);
-    EXPECT_STREQ(converter.beep_text, "");
-    EXPECT_EQ(chunk_writer.leadin_style, kLeadinWithDummyByte);
-    EXPECT_EQ(frames.calibration_mode, kCalibrateByFrequency);
-    EXPECT_EQ(wav_source.channel_choice, kChannelLeft);
-    EXPECT_EQ(soundcard_source.device_name, nullptr);
-    char list[] = "-dlist";
-    char* third[] = {prog, list};
-    ASSERT_EQ(parse_command_line(2, third, out.stream()), kRun);
-    ASSERT_TRUE(settings.list_inputs);
-    ASSERT_EQ(parse_command_line(3, second, out.stream()), kRun);
-    EXPECT_FALSE(settings.list_inputs);
+    EXPECT_EQ(source_of(settings), Src::Card);
+    EXPECT_EQ(settings.raw_rate, 22050);
+    EXPECT_FALSE(settings.raw_signed);
+    EXPECT_EQ(settings.decoder.measure, CycleMeasure::kPeak);
+    EXPECT_STREQ(settings.beep_text(), "");
+    EXPECT_EQ(settings.leadin_style, kLeadinWithDummyByte);
+    EXPECT_EQ(settings.decoder.calibration_mode, kCalibrateByFrequency);
+    EXPECT_EQ(settings.channel, kChannelLeft);
+    EXPECT_EQ(settings.device_name, nullptr);
+    ASSERT_TRUE(parse({"-dlist"}, out.stream()).settings.list_inputs);
+    EXPECT_FALSE(parse({"-o", "x.uef"}, out.stream()).settings.list_inputs);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "synth/block_faults.h"
-#include "tape/converter.h"
+#include "tape/chunk_writer.h"
 #include "tests/hand_tape.h"
 #include "tests/tape_fixture.h"
 

@@ -11,8 +11,6 @@
 #include "decoder/frames.h"
 #include "decoder/plain_trig.h"
 #include "decoder/tone_templates.h"
-#include "driver/module_reset.h"
-#include "sources/memory_source.h"
 
 namespace {
 
@@ -83,21 +81,55 @@ struct Tape {
     }
 };
 
+// The measure fed as a decoder feeds it, one cycle length asked for at a
+// time: the input's end is told once the samples run out, and every sample
+// after it reads -1.
+struct FilteredFeed {
+    FilteredFeed(const int8_t* data, size_t n, int32_t rate, int32_t period)
+        : samples(data), count(n), bit_period(period)
+    {
+        filtered_measure_set_up(filtered, rate);
+    }
+    // True once every sample was taken.
+    bool at_end() const { return pos >= count; }
+    // The next cycle length.
+    int32_t measure_cycle()
+    {
+        if (filtered.queued) {
+            const int32_t queued = filtered.queued;
+            filtered.queued = 0;
+            return queued;
+        }
+        int64_t length = 0;
+        for (;;) {
+            if (!ended && at_end()) {
+                ended = true;
+                if (end_cycle_filtered(filtered, length))
+                    return clamp_length(length);
+            }
+            ++samples_read;
+            if (measure_cycle_filtered(filtered, ended ? int8_t{-1} : samples[pos++], ended, bit_period, length))
+                return clamp_length(length);
+        }
+    }
+
+    FilteredMeasure filtered;
+    const int8_t* samples;
+    size_t count;
+    int32_t bit_period;
+    size_t pos = 0;
+    size_t samples_read = 0;  // every sample taken, also past the end
+    bool ended = false;
+};
+
 // Every length the measure hands out until the input ends, but the last, which
 // the end cut short.
 std::vector<int32_t> measure_all(const std::vector<int8_t>& samples, int32_t rate, int32_t bit_period)
 {
-    reset_all_modules();
-    MemorySource source;
-    source.set_samples(samples.data(), samples.size(), rate);
-    source.open(nullptr);
-    current_source = &source;
-    frames.bit_period = bit_period;
+    FilteredFeed feed(samples.data(), samples.size(), rate, bit_period);
     std::vector<int32_t> lengths;
-    while (!source.at_end()) {
-        measure_cycle_filtered();
-        lengths.push_back(cycles.cycle_history[0]);
-    }
+    while (!feed.at_end())
+        lengths.push_back(feed.measure_cycle());
     lengths.pop_back();
     return lengths;
 }
@@ -188,17 +220,12 @@ TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
             tape.speed = speed;
             tape.carrier(200);
             tape.frame(0x2A);
-            reset_all_modules();
-            MemorySource source;
-            source.set_samples(tape.samples.data(), tape.samples.size(), rate);
-            current_source = &source;
-            frames.bit_period = 36;
+            FilteredFeed feed(tape.samples.data(), tape.samples.size(), rate, 36);
             // Up to the start bit's length.
-            do
-                measure_cycle_filtered();
-            while (cycles.cycle_history[0] != 36 && !source.at_end());
-            ASSERT_FALSE(source.at_end());
-            EXPECT_NEAR(filtered.cell / filtered.period, speed, 0.012);
+            while (feed.measure_cycle() != 36 && !feed.at_end()) {
+            }
+            ASSERT_FALSE(feed.at_end());
+            EXPECT_NEAR(feed.filtered.cell / feed.filtered.period, speed, 0.012);
         }
     }
 }
@@ -248,21 +275,16 @@ TEST(FilteredMeasure, StopsAtTheEndOfTheInput)
     const Tape tape = test_tape(48000);
     for (size_t cut : {size_t{1}, size_t{100}, size_t{5000}, tape.samples.size()}) {
         SCOPED_TRACE(cut);
-        reset_all_modules();
-        MemorySource source;
-        source.set_samples(tape.samples.data(), cut, 48000);
-        source.open(nullptr);
-        current_source = &source;
-        frames.bit_period = 39;
-        while (!source.at_end())
-            measure_cycle_filtered();
-        EXPECT_EQ(source.samples_read, cut) << "read past the end";
+        FilteredFeed feed(tape.samples.data(), cut, 48000, 39);
+        while (!feed.at_end())
+            feed.measure_cycle();
+        EXPECT_EQ(feed.samples_read, cut) << "read past the end";
         // Each call after the end reads at most one sample.
         for (int i = 0; i < 5; ++i) {
-            const size_t before = source.samples_read;
-            measure_cycle_filtered();
-            EXPECT_LE(source.samples_read, before + 1);
-            EXPECT_GE(cycles.cycle_history[0], 1);
+            const size_t before = feed.samples_read;
+            const int32_t length = feed.measure_cycle();
+            EXPECT_LE(feed.samples_read, before + 1);
+            EXPECT_GE(length, 1);
         }
     }
 }
@@ -298,23 +320,16 @@ TEST(FilteredMeasure, ResetForgetsTheSignal)
 
     // Half a recording measured, then the decoder reset: the next recording
     // must read as if nothing had come before.
-    MemorySource half;
-    half.set_samples(tape.samples.data(), tape.samples.size() / 2, 22050);
-    half.open(nullptr);
-    current_source = &half;
-    while (!half.at_end())
-        measure_cycle_filtered();
-    decoder_reset();
-    MemorySource again;
-    again.set_samples(tape.samples.data(), tape.samples.size(), 22050);
-    again.open(nullptr);
-    current_source = &again;
-    frames.bit_period = 18;
+    FilteredFeed feed(tape.samples.data(), tape.samples.size() / 2, 22050, 18);
+    while (!feed.at_end())
+        feed.measure_cycle();
+    filtered_measure_set_up(feed.filtered, 22050);
+    feed.count = tape.samples.size();
+    feed.pos = 0;
+    feed.ended = false;
     std::vector<int32_t> lengths;
-    while (!again.at_end()) {
-        measure_cycle_filtered();
-        lengths.push_back(cycles.cycle_history[0]);
-    }
+    while (!feed.at_end())
+        lengths.push_back(feed.measure_cycle());
     lengths.pop_back();
     EXPECT_EQ(lengths, whole);
 }

@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "decoder/cycles.h"
+#include "decoder/decoder.h"
 #include "decoder/frames.h"
-#include "driver/module_reset.h"
-#include "sources/memory_source.h"
 #include "tests/support/case_names.h"
 
 namespace {
@@ -16,7 +15,7 @@ constexpr int32_t kZero = 36;  // the one cycle of a 0 bit
 
 // Fills the history from entry 19 downward with the cycles of the given bits
 // (0: one long cycle, 1: two short ones), then pads with filler.
-void load_bits(const std::vector<int>& bits, int32_t filler = 1)
+void load_bits(CycleHistory& cycles, const std::vector<int>& bits, int32_t filler = 1)
 {
     int index = kHistoryLength - 1;
     for (int bit : bits) {
@@ -68,11 +67,12 @@ TEST_P(Frames, DecodesFromEntry19)
 {
     const FrameCase& c = GetParam();
     SCOPED_TRACE(c.what);
-    reset_all_modules();
+    FrameState frames;
+    CycleHistory cycles;
     frames.bit_period = kPeriod;
     frames.long_cycle_seen = c.long_before;
-    load_bits(c.bits);
-    decode_frame();
+    load_bits(cycles, c.bits);
+    decode_frame(frames, cycles);
     EXPECT_EQ(frames.frame_byte, c.byte);
     EXPECT_EQ(frames.frame_flags, c.flags);
     EXPECT_EQ(frames.frame_error, c.error);
@@ -86,13 +86,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Frames, ::testing::ValuesIn(kFrames), NamedByWha
 
 TEST(Frames, SecondCycleOfAOneBitIsNeverExamined)
 {
-    reset_all_modules();
+    FrameState frames;
+    CycleHistory cycles;
     frames.bit_period = kPeriod;
-    load_bits(frame_bits(1, 0xFF, 1));
+    load_bits(cycles, frame_bits(1, 0xFF, 1));
     // The second cycle of every 1 bit sits at an even index: make them all absurd.
     for (int i = 18; i >= 0; i -= 2)
         cycles.cycle_history[i] = 1000;
-    decode_frame();
+    decode_frame(frames, cycles);
     EXPECT_EQ(frames.carrier_detected, 1);
     EXPECT_EQ(frames.long_cycle_seen, 0);
     EXPECT_EQ(frames.frame_error, 0);
@@ -131,14 +132,28 @@ TEST(DecodeBit, ThresholdsFollowThePeriod)
         {INT32_MAX, INT32_MAX, 0, 0},  // no overflow
     };
     for (const auto& c : cases) {
-        reset_all_modules();
+        FrameState frames;
+        CycleHistory cycles;
         frames.bit_period = c.period;
         cycles.cycle_history[10] = c.length;
-        const int32_t next = decode_bit(10);
+        const int32_t next = decode_bit(frames, cycles, 10);
         EXPECT_EQ(frames.last_bit, c.bit) << c.period << "/" << c.length;
         EXPECT_EQ(next, c.bit ? 8 : 9) << c.period << "/" << c.length;
         EXPECT_EQ(frames.long_cycle_seen, c.long_cycle) << c.period << "/" << c.length;
     }
+}
+
+// A decoder primed and calibrated on samples, as a run begins: the input ends after them.
+int32_t calibrated_period(const DecoderSettings& settings, const std::vector<int8_t>& samples, int32_t rate)
+{
+    Decoder decoder(settings, rate);
+    decoder.take(samples.data(), samples.size());
+    while (!decoder.finished()) {
+        decoder.finish();
+        if (decoder.block_ready())
+            decoder.take_block();
+    }
+    return decoder.frames().bit_period;
 }
 
 TEST(Calibrate, ByFrequencyUsesTheSinglePrecisionConstant)
@@ -147,42 +162,35 @@ TEST(Calibrate, ByFrequencyUsesTheSinglePrecisionConstant)
         int32_t rate, period;
     } cases[] = {{11025, 9}, {22050, 18}, {44100, 36}, {48000, 39}, {1000000, 832}, {0, 0}};
     for (const auto& c : cases) {
-        reset_all_modules();
-        MemorySource source;
-        source.set_samples(nullptr, 0, c.rate);
-        current_source = &source;
-        frames.calibration_mode = kCalibrateByFrequency;
-        calibrate();
-        EXPECT_EQ(frames.bit_period, c.period) << c.rate;
+        EXPECT_EQ(bit_period_for_rate(c.rate), c.period) << c.rate;
+        EXPECT_EQ(calibrated_period({.calibration_mode = kCalibrateByFrequency}, {}, c.rate), c.period) << c.rate;
     }
 }
 
 TEST(Calibrate, BySampleAddsTwoFreshCycles)
 {
-    reset_all_modules();
-    // Cycles of 18 and 19 samples (peak measurer: trough to trough).
+    // Twenty cycles of 10 samples prime the decoder, then cycles of 18 and 19
+    // samples (peak measurer: trough to trough) calibrate it.
     std::vector<int8_t> samples;
-    for (int len : {18, 19}) {
+    for (int len : {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 18, 19}) {
         for (int i = 0; i < len; ++i)
             samples.push_back(static_cast<int8_t>(i < len / 2 ? i * 10 : (len - i) * 10));
     }
     samples.push_back(0);
-    MemorySource source;
-    source.set_samples(samples.data() + 1, samples.size() - 1, 44100);
-    current_source = &source;
-    frames.calibration_mode = kCalibrateBySample;
-    calibrate();
-    EXPECT_EQ(frames.bit_period, cycles.cycle_history[0] + cycles.cycle_history[1]);
-    EXPECT_EQ(frames.bit_period, 37);
+    Decoder decoder({.calibration_mode = kCalibrateBySample}, 44100);
+    // The trough the first cycle starts from.
+    ASSERT_EQ(decoder.take(samples.data() + 1, samples.size() - 1), samples.size() - 1);
+    // A rise ends the last cycle; the sample after it says the input goes on.
+    const int8_t after[] = {50, 50};
+    decoder.take(after, 2);
+    EXPECT_EQ(decoder.frames().bit_period, decoder.cycles().cycle_history[0] + decoder.cycles().cycle_history[1]);
+    EXPECT_EQ(decoder.frames().bit_period, 37);
 }
 
 TEST(Calibrate, SuppliedValueIsKept)
 {
-    reset_all_modules();
-    frames.calibration_mode = kCalibrateSupplied;
-    frames.bit_period = 123;
-    calibrate();
-    EXPECT_EQ(frames.bit_period, 123);
+    const std::vector<int8_t> samples(2000, 0);
+    EXPECT_EQ(calibrated_period({.calibration_mode = kCalibrateSupplied, .bit_period = 123}, samples, 44100), 123);
 }
 
 }  // namespace

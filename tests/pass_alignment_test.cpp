@@ -13,14 +13,13 @@
 namespace {
 
 // A header by its label: a letter for the file's name, digits for the block number.
-int32_t header_of_label(const std::string& label)
+int32_t header_of_label(BlockTable& table, const std::string& label)
 {
-    const auto [at, added] = pass_blocks.headers.emplace(label, static_cast<int32_t>(pass_blocks.header_of.size()));
+    const auto [at, added] = table.headers.emplace(label, static_cast<int32_t>(table.header_of.size()));
     if (added) {
         const std::string name = label.substr(0, 1);
-        const auto [name_at, name_added] =
-            pass_blocks.names.emplace(name, static_cast<int32_t>(pass_blocks.names.size()));
-        pass_blocks.header_of.push_back({name, name_at->second, std::stoi(label.substr(1))});
+        const auto [name_at, name_added] = table.names.emplace(name, static_cast<int32_t>(table.names.size()));
+        table.header_of.push_back({name, name_at->second, std::stoi(label.substr(1))});
     }
     return at->second;
 }
@@ -29,7 +28,7 @@ int32_t header_of_label(const std::string& label)
 // whole, "A1'" another block under that name and number, "?" a damaged block
 // whose header was not read, "!A1" a damaged block 1 of file A; damaged
 // blocks joined by '+' lie at one place.
-std::vector<TapeSlot> places(const std::string& words, int recording)
+std::vector<TapeSlot> places(BlockTable& table, const std::string& words, int recording)
 {
     std::vector<TapeSlot> slots;
     std::istringstream in(words);
@@ -37,30 +36,30 @@ std::vector<TapeSlot> places(const std::string& words, int recording)
     for (std::string word; in >> word; seconds += 1) {
         TapeSlot slot;
         if (word[0] != '?' && word[0] != '!') {
-            slot.header = header_of_label(word.substr(0, word.find('\'')));
-            slot.content =
-                pass_blocks.contents.emplace(word, static_cast<int32_t>(pass_blocks.contents.size())).first->second;
+            slot.header = header_of_label(table, word.substr(0, word.find('\'')));
+            slot.content = table.contents.emplace(word, static_cast<int32_t>(table.contents.size())).first->second;
             slot.readings.push_back({recording, seconds});
         } else {
             std::istringstream parts(word);
             for (std::string part; std::getline(parts, part, '+');)
-                slot.damaged.push_back({recording, seconds, part == "?" ? kNoBlock : header_of_label(part.substr(1))});
+                slot.damaged.push_back(
+                    {recording, seconds, part == "?" ? kNoBlock : header_of_label(table, part.substr(1))});
         }
         slots.push_back(slot);
     }
     return slots;
 }
 
-std::string label_of(int32_t header)
+std::string label_of(const BlockTable& table, int32_t header)
 {
-    const BlockHeader& h = pass_blocks.header_of[static_cast<size_t>(header)];
+    const BlockHeader& h = table.header(header);
     return h.name + std::to_string(h.number);
 }
 
 // The merge written out: a block with the recordings that read it whole
 // ("A1/ab"), then those whose damaged block it was read again for ("+a");
 // a damaged place as its blocks ("!A1a+?b").
-std::string written(const std::vector<TapeSlot>& slots)
+std::string written(const BlockTable& table, const std::vector<TapeSlot>& slots)
 {
     std::string text;
     const auto letter = [](int recording) { return static_cast<char>('a' + recording); };
@@ -71,13 +70,13 @@ std::string written(const std::vector<TapeSlot>& slots)
             damaged += (damaged.empty() ? "" : "+") +
                        (slot_is_whole(slot)    ? ""
                         : d.header == kNoBlock ? std::string("?")
-                                               : "!" + label_of(d.header)) +
+                                               : "!" + label_of(table, d.header)) +
                        letter(d.recording);
         if (!slot_is_whole(slot)) {
             text += damaged;
             continue;
         }
-        for (const auto& [word, content] : pass_blocks.contents)
+        for (const auto& [word, content] : table.contents)
             if (content == slot.content)
                 text += word;
         text += "/";
@@ -132,9 +131,11 @@ class PassAlignment : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PassAlignment, MergesTwoRecordings)
 {
-    pass_blocks_reset();
     const Case& c = GetParam();
-    EXPECT_EQ(written(merge_slots(places(c.first, 0), places(c.second, 1))), c.merged);
+    BlockTable table;
+    std::vector<TapeSlot> first = places(table, c.first, 0);
+    std::vector<TapeSlot> second = places(table, c.second, 1);
+    EXPECT_EQ(written(table, merge_slots(table, std::move(first), std::move(second))), c.merged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PassAlignment, ::testing::ValuesIn(kCases), NamedByWhat());
@@ -142,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PassAlignment, ::testing::ValuesIn(kCases), Name
 // The first recording, merged into nothing, is itself.
 TEST(PassAlignment, TheFirstRecordingIsTheMerge)
 {
-    pass_blocks_reset();
-    EXPECT_EQ(written(merge_slots({}, places("? A0 !A1 A2 ?", 0))), "?a A0/a !A1a A2/a ?a");
+    BlockTable table;
+    std::vector<TapeSlot> first = places(table, "? A0 !A1 A2 ?", 0);
+    EXPECT_EQ(written(table, merge_slots(table, {}, std::move(first))), "?a A0/a !A1a A2/a ?a");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "driver/module_reset.h"
 #include "sources/raw_file_source.h"
 #include "sources/stop_signal.h"
 #include "sources/voc_file_source.h"
@@ -43,13 +42,11 @@ class RawSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(RawSizes, HandsOutEveryByteOnceThenEnds)
 {
     SCOPED_TRACE(GetParam().what);
-    reset_all_modules();
     TempDir dir;
     std::vector<uint8_t> bytes(GetParam().bytes);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7 + i / 256);
-    RawFileSource source;
-    source.set_signed(true);
+    RawFileSource source(22050, true);
     ASSERT_TRUE(source.open(dir.write("t.raw", bytes).c_str()));
 
     std::vector<int8_t> got;
@@ -70,7 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RawSizes, ::testing::ValuesIn(kSizes), NamedByWh
 
 TEST(RawSource, ConvertsUnsignedAndPassesSigned)
 {
-    reset_all_modules();
     TempDir dir;
     const std::string path = dir.write("t.raw", std::vector<uint8_t>{0x00, 0x7F, 0x80, 0xFF});
     struct {
@@ -81,8 +77,7 @@ TEST(RawSource, ConvertsUnsignedAndPassesSigned)
         {true, {0, 127, -128, -1}},   // signed: as stored
     };
     for (const auto& c : cases) {
-        RawFileSource source;
-        source.set_signed(c.is_signed);
+        RawFileSource source(22050, c.is_signed);
         ASSERT_TRUE(source.open(path.c_str()));
         EXPECT_EQ(read_all(source, 4), c.expected) << "signed " << c.is_signed;
         source.close();
@@ -93,9 +88,8 @@ TEST(RawSource, ConvertsUnsignedAndPassesSigned)
 // to give cannot hold the stop up: not even the block that opening reads.
 TEST(RawSource, AfterAStopNothingMoreIsRead)
 {
-    reset_all_modules();
     TempDir dir;
-    RawFileSource source;
+    RawFileSource source(22050, false);
     request_stop();
     ASSERT_TRUE(source.open(dir.write("t.raw", std::vector<uint8_t>(100, 0x80)).c_str()));
     EXPECT_EQ(std::ftell(source.file), 0);
@@ -107,32 +101,28 @@ TEST(RawSource, AfterAStopNothingMoreIsRead)
 
 TEST(RawSource, RateIsWhatWasSet)
 {
-    RawFileSource source;
-    source.set_sample_rate(31337);
+    RawFileSource source(31337, false);
     EXPECT_EQ(source.get_sample_rate(), 31337);
 }
 
 TEST(RawSource, MissingFileFailsWithItsMessage)
 {
-    reset_all_modules();
     TempDir dir;
-    RawFileSource source;
+    RawFileSource source(22050, false);
     EXPECT_FALSE(source.open(dir.path("missing.raw").c_str()));
-    EXPECT_STREQ(error_message, "could not open named file");
-    EXPECT_EQ(error_number, ENOENT);
+    EXPECT_EQ(source.error_message(), "could not open named file");
+    EXPECT_EQ(source.error_number(), ENOENT);
     EXPECT_EQ(source.file, nullptr);
     EXPECT_EQ(source.samples, nullptr);
 }
 
 TEST(VocSource, RefusesEveryName)
 {
-    reset_all_modules();
     TempDir dir;
     for (const std::string& name : {dir.write("x.voc", "Creative"), dir.path("missing.voc")}) {
-        error_message = nullptr;
         VocFileSource source;
         EXPECT_FALSE(source.open(name.c_str()));
-        EXPECT_STREQ(error_message, "voc files not supported yet!");
+        EXPECT_EQ(source.error_message(), "voc files not supported yet!");
     }
 }
 

@@ -4,16 +4,10 @@
 
 #include <cstdio>
 
-#include "decoder/cycles.h"
-#include "decoder/filtered_measure.h"
-#include "decoder/frames.h"
 #include "driver/conversion.h"
-#include "driver/module_reset.h"
 #include "sources/memory_source.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
-#include "tape/chunk_writer.h"
-#include "tape/converter.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,24 +20,27 @@ std::vector<int8_t> render_signed(const std::vector<synth::Block>& blocks, const
 
 Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, const ConversionOptions& options)
 {
-    reset_all_modules();
-    MemorySource source;
-    source.set_samples(samples.data(), samples.size(), rate);
-    current_source = &source;
-    cycles.measure_cycle = options.filtered_measurer ? measure_cycle_filtered
-                           : options.sign_measurer   ? measure_cycle_sign
-                                                     : measure_cycle_peak;
-    frames.calibration_mode = options.calibration_mode;
-    frames.bit_period = options.bit_period;
-    chunk_writer.leadin_style = options.leadin_style;
-    converter.beep_text = options.beep ? "\a" : "";
+    auto source = std::make_unique<MemorySource>();
+    source->set_samples(samples.data(), samples.size(), rate);
+    Settings settings;
+    settings.decoder.measure = options.filtered_measurer ? CycleMeasure::kFiltered
+                               : options.sign_measurer   ? CycleMeasure::kSign
+                                                         : CycleMeasure::kPeak;
+    settings.decoder.calibration_mode = options.calibration_mode;
+    settings.decoder.bit_period = options.bit_period;
+    settings.leadin_style = options.leadin_style;
+    settings.beep = options.beep;
 
     TempDir dir;
     const std::string path = dir.path("t.uef");
+    settings.output_name = path.c_str();
     CapturedOutput out;
-    const ConversionResult result = convert_recording(nullptr, path.c_str(), out.stream());
+    RunOutput output;
+    output.progress = out.stream();
+    std::vector<RunInput> inputs;
+    inputs.push_back({nullptr, std::move(source)});
+    const ConversionResult result = convert(inputs, settings, output);
     EXPECT_EQ(result.status, ConversionStatus::kConverted);
-    converter_reset();
 
     Conversion conversion;
     conversion.out = out.text();

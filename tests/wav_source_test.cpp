@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/module_reset.h"
 #include "sources/wav_file_source.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
@@ -315,11 +314,9 @@ TEST_P(WavLayouts, SamplesHandedOut)
 {
     const Case& c = GetParam();
     SCOPED_TRACE(c.what);
-    reset_all_modules();
     TempDir dir;
-    WavFileSource source;
-    source.set_channel(c.channel);
-    ASSERT_TRUE(source.open(dir.write("t.wav", c.file).c_str())) << (error_message ? error_message : "");
+    WavFileSource source(c.channel);
+    ASSERT_TRUE(source.open(dir.write("t.wav", c.file).c_str())) << source.error_message();
     EXPECT_EQ(source.get_sample_rate(), c.rate);
     std::vector<int8_t> got;
     while (!source.at_end() && got.size() <= c.samples.size())
@@ -336,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WavLayouts, ::testing::ValuesIn(kCases), NamedBy
 // bytes: exactly frames samples, each in its place.
 void expect_left_counts_up(const std::string& path, size_t frames)
 {
-    WavFileSource source;
+    WavFileSource source(kChannelLeft);
     ASSERT_TRUE(source.open(path.c_str()));
     size_t count = 0;
     bool in_order = true;
@@ -351,7 +348,6 @@ void expect_left_counts_up(const std::string& path, size_t frames)
 
 TEST(WavSource, BlockBoundaries)
 {
-    reset_all_modules();
     TempDir dir;
     for (size_t frames : {65535u, 65536u, 65537u, 200000u}) {
         SCOPED_TRACE(frames);
@@ -366,7 +362,6 @@ TEST(WavSource, BlockBoundaries)
 // more chunks follow; 24-bit and float frames alike.
 TEST(WavSource, DataEndsWhereItsSizeSaysAcrossBlocks)
 {
-    reset_all_modules();
     TempDir dir;
     for (bool is_float : {false, true}) {
         for (size_t frames : {65535u, 65536u, 65537u, 140000u}) {
@@ -471,12 +466,10 @@ TEST_P(WavRefusals, MessageAndNothingHeld)
 {
     const Refusal& r = GetParam();
     SCOPED_TRACE(r.what);
-    reset_all_modules();
     TempDir dir;
-    WavFileSource source;
-    source.set_channel(r.channel);
+    WavFileSource source(r.channel);
     EXPECT_FALSE(source.open(dir.write("r.wav", r.file).c_str()));
-    EXPECT_EQ(error_message ? error_message : "(no message)", r.message);
+    EXPECT_EQ(source.error_message().empty() ? "(no message)" : source.error_message(), r.message);
     EXPECT_EQ(source.file, nullptr);
     EXPECT_EQ(source.samples, nullptr);
     EXPECT_EQ(source.frame_buffer, nullptr);
@@ -486,12 +479,11 @@ INSTANTIATE_TEST_SUITE_P(Table, WavRefusals, ::testing::ValuesIn(kRefusals), Nam
 
 TEST(WavSource, MissingFileSaysSo)
 {
-    reset_all_modules();
     TempDir dir;
-    WavFileSource source;
+    WavFileSource source(kChannelLeft);
     EXPECT_FALSE(source.open(dir.path("none.wav").c_str()));
-    EXPECT_STREQ(error_message, "could not open named file");
-    EXPECT_EQ(error_number, ENOENT);
+    EXPECT_EQ(source.error_message(), "could not open named file");
+    EXPECT_EQ(source.error_number(), ENOENT);
 }
 
 TEST(WavSource, RefusalsThroughTheProgram)

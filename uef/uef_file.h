@@ -9,6 +9,16 @@ constexpr char kUefMagic[10] = {'U', 'E', 'F', ' ', 'F', 'i', 'l', 'e', '!', '\0
 constexpr uint32_t kUefHeaderSize = sizeof(kUefMagic) + 2;
 constexpr uint32_t kUefChunkHeaderSize = 6;
 
+// The UEF version of the images the conversion writes: 0.5.
+constexpr int kImageMinorVersion = 5;
+constexpr int kImageMajorVersion = 0;
+
+// UEF chunk ids the conversion writes.
+constexpr uint16_t kChunkOrigin = 0x0000;
+constexpr uint16_t kChunkData = 0x0100;
+constexpr uint16_t kChunkCarrier = 0x0110;
+constexpr uint16_t kChunkGap = 0x0112;
+
 struct UefChunkHeader {
     uint16_t id;
     uint32_t length;

@@ -233,15 +233,14 @@ TEST_F(AlsaBackendTest, TheSourceCapturesAt22050WhenThatIsAllThereIs)
     d.realtime = false;
     use_device(samples, d);
     stop_signal_reset();
-    SoundcardSource source;
     static const ConsoleKeys no_keys{[] { return false; }, [] { return false; }, [] { return -1; }};
-    source.keys = &no_keys;
-    ASSERT_TRUE(source.open(nullptr)) << (error_message ? error_message : "");
+    SoundcardSource source(nullptr, nullptr, &no_keys);
+    ASSERT_TRUE(source.open(nullptr)) << source.error_message();
     EXPECT_EQ(source.get_sample_rate(), 22050);
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(source.next_sample(), static_cast<int8_t>(samples[i] - 128)) << i;
     EXPECT_EQ(source.next_sample(), 0);
-    EXPECT_EQ(source.capture_error, nullptr);
+    EXPECT_EQ(source.capture_error(), nullptr);
     source.close();
 }
 }  // namespace

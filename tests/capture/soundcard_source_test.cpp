@@ -30,9 +30,6 @@ protected:
     {
         reset_scripts();
         stop_signal_reset();
-        error_message = nullptr;
-        source.device = &scripted_device();
-        source.keys = &scripted_keys();
     }
     void TearDown() override
     {
@@ -40,7 +37,7 @@ protected:
         stop_signal_reset();
     }
 
-    SoundcardSource source;
+    SoundcardSource source{nullptr, &scripted_device(), &scripted_keys()};
 };
 
 struct ScanCase {
@@ -82,7 +79,6 @@ TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.what);
         reset_scripts();
-        error_message = nullptr;
         device_script.count = c.count;
         device_script.formats = c.formats;
         device_script.open_succeeds = c.open_succeeds;
@@ -94,8 +90,7 @@ TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
             EXPECT_EQ(source.get_sample_rate(), c.rate);
             EXPECT_EQ(device_script.opened_rate, c.rate);
         } else {
-            ASSERT_NE(error_message, nullptr);
-            EXPECT_STREQ(error_message, c.message);
+            EXPECT_EQ(source.error_message(), c.message);
             EXPECT_TRUE(device_script.added.empty());  // no buffer was handed over
         }
         source.close();
@@ -124,55 +119,53 @@ TEST_F(SoundcardSourceTest, ANamedInputIsTakenWhateverItRecords)
         // Another input, better than the one named, must not be taken instead.
         device_script.inputs = {{"other", "an input not named"}, {"hw:1,0", "the one named"}};
         device_script.formats = {k44 | k22, c.formats};
-        source.device_name = "hw:1,0";
-        ASSERT_TRUE(source.open(nullptr)) << (error_message ? error_message : "");
+        SoundcardSource named("hw:1,0", &scripted_device(), &scripted_keys());
+        ASSERT_TRUE(named.open(nullptr)) << named.error_message();
         EXPECT_EQ(device_script.opened_name, "hw:1,0");
         EXPECT_EQ(device_script.opened_rate, c.rate);
-        EXPECT_EQ(source.get_sample_rate(), c.rate);
-        EXPECT_EQ(source.rate_converted, c.converted);
-        source.close();
+        EXPECT_EQ(named.get_sample_rate(), c.rate);
+        EXPECT_EQ(named.rate_converted(), c.converted);
+        named.close();
     }
-    // Back to the default device, which keeps its own rule.
+    // The default device keeps its own rule.
     reset_scripts();
     device_script.formats = {k22};
-    source.device_name = nullptr;
     ASSERT_TRUE(source.open(nullptr));
     EXPECT_EQ(device_script.opened_name, "");
     EXPECT_EQ(source.get_sample_rate(), 22050);
-    EXPECT_FALSE(source.rate_converted);
+    EXPECT_FALSE(source.rate_converted());
 }
 
 TEST_F(SoundcardSourceTest, AnUnknownInputIsNamedInTheError)
 {
     device_script.inputs = {{"default", ""}};
     device_script.error = "No such file or directory";
-    source.device_name = "hw:9";
-    EXPECT_FALSE(source.open(nullptr));
-    ASSERT_NE(error_message, nullptr);
-    EXPECT_STREQ(error_message, "cannot open the sound input hw:9 (No such file or directory)");
+    SoundcardSource named("hw:9", &scripted_device(), &scripted_keys());
+    EXPECT_FALSE(named.open(nullptr));
+    EXPECT_EQ(named.error_message(), "cannot open the sound input hw:9 (No such file or directory)");
     EXPECT_TRUE(device_script.calls.empty()) << "nothing was opened";
 }
 
-TEST_F(SoundcardSourceTest, TheMeterSeesEveryBufferAsRecorded)
+TEST_F(SoundcardSourceTest, ReadHandsOverEveryBufferAsRecorded)
 {
-    // Each buffer as taken, and nothing once the device has gone quiet.
-    static std::vector<uint8_t> seen;
-    static int calls = 0;
-    seen.clear();
-    calls = 0;
+    // Each buffer as it came, a buffer a call at the most, and nothing once the device has gone quiet.
     device_script.recording = random_bytes(3 * kBuffer, 5);
     device_script.buffers_to_fill = 3;
-    source.buffer_taken = [](const uint8_t* samples, uint32_t count) {
-        seen.insert(seen.end(), samples, samples + count);
-        ++calls;
-    };
     ASSERT_TRUE(source.open(nullptr));
-    EXPECT_EQ(calls, 1) << "the first buffer, taken by open";
-    for (size_t i = 0; i < 4 * kBuffer; ++i)
-        source.next_sample();
-    ASSERT_NE(source.capture_error, nullptr);
+    std::vector<int8_t> seen;
+    int calls = 0;
+    std::vector<int8_t> out(2 * kBuffer);
+    for (size_t got; (got = source.read(out.data(), out.size())) > 0; ++calls) {
+        EXPECT_LE(got, kBuffer) << "a call waited for a second buffer";
+        seen.insert(seen.end(), out.begin(), out.begin() + static_cast<long>(got));
+    }
+    ASSERT_NE(source.capture_error(), nullptr);
+    EXPECT_TRUE(source.at_end());
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(seen, device_script.recording);
+    std::vector<int8_t> recorded;
+    for (uint8_t byte : device_script.recording)
+        recorded.push_back(as_sample(byte));
+    EXPECT_EQ(seen, recorded);
 }
 
 TEST_F(SoundcardSourceTest, SamplesAreSignedAroundTheCentre)
@@ -207,8 +200,8 @@ TEST_F(SoundcardSourceTest, TheLastSampleOfABufferTakesTheNextOneBeforeReturning
     EXPECT_EQ(source.next_sample(), as_sample(device_script.recording[kBuffer - 1]));
     ASSERT_EQ(device_script.added.size(), 4u);
     EXPECT_EQ(device_script.added[3], second);
-    EXPECT_EQ(source.read_pos, 0u);
-    EXPECT_EQ(source.buffer_data[0], device_script.recording[kBuffer]);
+    EXPECT_EQ(source.read_position(), 0u);
+    EXPECT_EQ(source.buffer()[0], device_script.recording[kBuffer]);
 }
 
 TEST_F(SoundcardSourceTest, SamplesKeepRecordingOrderWhileBuffersAreRefilled)
@@ -284,7 +277,7 @@ TEST_F(SoundcardSourceTest, WithoutAConsoleOnlyAStopRequestEnds)
     EXPECT_FALSE(source.at_end());
     request_stop();
     EXPECT_TRUE(source.at_end());
-    EXPECT_EQ(source.capture_error, nullptr);
+    EXPECT_EQ(source.capture_error(), nullptr);
 }
 
 struct SilentCase {
@@ -310,12 +303,12 @@ TEST_F(SoundcardSourceTest, ADeviceThatStopsDeliveringEndsTheCapture)
         for (size_t i = 0; i < 3 * kBuffer; ++i) {
             ASSERT_EQ(source.next_sample(), as_sample(device_script.recording[i])) << i;
             if (i + 1 < 3 * kBuffer) {
-                ASSERT_EQ(source.capture_error, nullptr) << i;
+                ASSERT_EQ(source.capture_error(), nullptr) << i;
             }
         }
         // The last sample waited for a fourth buffer in vain.
-        ASSERT_NE(source.capture_error, nullptr);
-        EXPECT_STREQ(source.capture_error, c.expected);
+        ASSERT_NE(source.capture_error(), nullptr);
+        EXPECT_STREQ(source.capture_error(), c.expected);
         EXPECT_TRUE(source.at_end());
         const size_t added = device_script.added.size();
         for (int i = 0; i < 2 * static_cast<int>(kBuffer); ++i)
@@ -330,9 +323,8 @@ TEST_F(SoundcardSourceTest, NoFirstBufferMeansNoCapture)
 {
     device_script.buffers_to_fill = 0;
     EXPECT_FALSE(source.open(nullptr));
-    ASSERT_NE(error_message, nullptr);
-    EXPECT_STREQ(error_message, "the sound card stopped delivering samples");
-    EXPECT_EQ(source.capture_error, nullptr);
+    EXPECT_EQ(source.error_message(), "the sound card stopped delivering samples");
+    EXPECT_EQ(source.capture_error(), nullptr);
     // The device was let go of before the buffers were freed.
     const std::vector<std::string> tail(device_script.calls.end() - 3, device_script.calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"stop", "reset", "close"}));
@@ -354,7 +346,7 @@ TEST_F(SoundcardSourceTest, CloseTakesEveryBufferBackBeforeFreeingIt)
     EXPECT_TRUE(device_script.held.empty());
     for (CaptureBuffer* b : device_script.added)
         EXPECT_EQ(b->flags.load(), kBufferDone);
-    EXPECT_EQ(source.buffer_data, nullptr);
+    EXPECT_EQ(source.buffer(), nullptr);
     // A second close finds nothing more to release.
     source.close();
     EXPECT_EQ(device_script.calls.size(), 5u);

@@ -1,4 +1,4 @@
-#include "driver/image_target.h"
+#include "uef/image_target.h"
 
 #include <cerrno>
 #include <cstdio>

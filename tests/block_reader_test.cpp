@@ -1,39 +1,53 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
-#include "decoder/block_capture.h"
-#include "decoder/cycles.h"
-#include "decoder/frames.h"
-#include "driver/module_reset.h"
-#include "sources/memory_source.h"
+#include "decoder/decoder.h"
 #include "tests/hand_tape.h"
 
 namespace {
 
-// Serves a hand-drawn tape to the decoder, primed and calibrated as the program does.
-class BlockReader : public ::testing::Test {
+// Serves a hand-drawn tape to a decoder, primed and calibrated as the program does.
+class BlockReading : public ::testing::Test {
 protected:
     void start(const HandTape& tape)
     {
-        reset_all_modules();
         samples_ = tape.samples;
-        source_.set_samples(samples_.data(), samples_.size(), 9600);
-        source_.open(nullptr);
-        current_source = &source_;
-        cycles.measure_cycle = measure_cycle_sign;
-        frames.calibration_mode = kCalibrateSupplied;
-        frames.bit_period = tape.period;
-        prime_decoder();
-        calibrate();
+        pos_ = 0;
+        decoder_ =
+            std::make_unique<Decoder>(DecoderSettings{CycleMeasure::kSign, kCalibrateSupplied, tape.period}, 9600);
     }
-    std::vector<uint8_t> captured() const { return std::vector<uint8_t>(capture.block_buffer, capture.block_end); }
+    // Reads the next block: the samples up to its end, or all of them and the
+    // input's end when no block comes; the block's bytes, or none.
+    void read_block()
+    {
+        block_ = DecodedBlock{};
+        while (pos_ < samples_.size()) {
+            pos_ += decoder_->take(samples_.data() + pos_, samples_.size() - pos_);
+            if (decoder_->block_ready()) {
+                block_ = decoder_->take_block();
+                return;
+            }
+        }
+        while (!decoder_->finished()) {
+            decoder_->finish();
+            if (decoder_->block_ready()) {
+                block_ = decoder_->take_block();
+                return;
+            }
+        }
+    }
+    const std::vector<uint8_t>& captured() const { return block_.bytes; }
+    const FrameState& frames() const { return decoder_->frames(); }
 
     std::vector<int8_t> samples_;
-    MemorySource source_;
+    size_t pos_ = 0;
+    std::unique_ptr<Decoder> decoder_;
+    DecodedBlock block_;
 };
 
-TEST_F(BlockReader, CapturesFromTheSyncByteToTheNextCarrier)
+TEST_F(BlockReading, CapturesFromTheSyncByteToTheNextCarrier)
 {
     HandTape tape;
     tape.carrier(40);
@@ -48,15 +62,15 @@ TEST_F(BlockReader, CapturesFromTheSyncByteToTheNextCarrier)
 
     read_block();
     EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x11, 0xFF, 0x00}));
-    EXPECT_EQ(frames.carrier_detected, 1) << "ended on carrier: the next call starts by passing it";
-    EXPECT_EQ(frames.frame_error, 0);
+    EXPECT_EQ(frames().carrier_detected, 1) << "ended on carrier: the next call starts by passing it";
+    EXPECT_EQ(frames().frame_error, 0);
     read_block();
     EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x22}));
     for (size_t i = 2; i < 8; ++i)
-        EXPECT_EQ(capture.block_buffer[i], 0) << "the longer block before is cleared, offset " << i;
+        EXPECT_EQ(decoder_->reading_bytes()[i], 0) << "the longer block before is cleared, offset " << i;
 }
 
-TEST_F(BlockReader, FramesBeforeTheSyncBytePassOver)
+TEST_F(BlockReading, FramesBeforeTheSyncBytePassOver)
 {
     HandTape tape;
     tape.carrier(40);
@@ -72,7 +86,7 @@ TEST_F(BlockReader, FramesBeforeTheSyncBytePassOver)
     EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x44}));
 }
 
-TEST_F(BlockReader, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
+TEST_F(BlockReading, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
 {
     HandTape tape;
     tape.carrier(40);
@@ -84,10 +98,10 @@ TEST_F(BlockReader, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
     start(tape);
     read_block();
     EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x01}));
-    EXPECT_EQ(frames.frame_error, 1);
+    EXPECT_EQ(frames().frame_error, 1);
 }
 
-TEST_F(BlockReader, LongCycleEndsTheCapture)
+TEST_F(BlockReading, LongCycleEndsTheCapture)
 {
     HandTape tape;
     tape.carrier(40);
@@ -99,10 +113,10 @@ TEST_F(BlockReader, LongCycleEndsTheCapture)
     start(tape);
     read_block();
     EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x01}));
-    EXPECT_EQ(frames.frame_error, 1);
+    EXPECT_EQ(frames().frame_error, 1);
 }
 
-TEST_F(BlockReader, SourceEndingBeforeABlockCapturesNothing)
+TEST_F(BlockReading, SourceEndingBeforeABlockCapturesNothing)
 {
     struct Case {
         const char* what;
@@ -117,7 +131,7 @@ TEST_F(BlockReader, SourceEndingBeforeABlockCapturesNothing)
         start(tape);
         read_block();
         EXPECT_TRUE(captured().empty());
-        EXPECT_TRUE(source_.at_end());
+        EXPECT_TRUE(decoder_->finished());
     }
 }
 

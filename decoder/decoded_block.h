@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A block as a decoder read it, whole or damaged: what the tape layer judges,
+// writes, reports and merges.
+struct DecodedBlock {
+    std::vector<uint8_t> bytes;  // sync byte first, as captured
+    int64_t start_sample = 0;    // where in the recording the sync byte was found
+    int64_t end_sample = 0;      // where the capture ended
+    int32_t rate = 0;            // samples per second of the recording
+    // The capture ended on a frame that failed (a stop bit of 0 or a cycle
+    // far too long), which makes the block damaged whatever its CRCs say.
+    bool frame_error = false;
+    // Offset of the first byte whose frame failed; kNoError when none did.
+    static constexpr size_t kNoError = SIZE_MAX;
+    size_t first_error = kNoError;
+    int decoder = 0;  // which of the run's decoders read it
+
+    // Where the block began, in seconds from the start of the recording.
+    double start_seconds() const { return rate > 0 ? static_cast<double>(start_sample) / rate : 0.0; }
+};

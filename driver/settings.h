@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "decoder/decoder.h"
+#include "sources/wav_file_source.h"
+#include "tape/chunk_writer.h"
+
+// Raw files are read at this rate unless told otherwise.
+constexpr int32_t kDefaultRawRate = 22050;
+
+// What the command line asks of a run; the run creates its sources, decoders
+// and image from it.
+struct Settings {
+    // Every recording named, in order: recordings of one tape. None: capture from the sound card.
+    std::vector<const char*> input_names;
+    const char* output_name = nullptr;  // the command-line word itself
+    bool list_inputs = false;           // -d list: list the sound inputs instead of converting
+
+    DecoderSettings decoder;                      // -l and -s
+    int32_t raw_rate = kDefaultRawRate;           // -f
+    bool raw_signed = false;                      // -t
+    int32_t channel = kChannelLeft;               // -c
+    const char* device_name = nullptr;            // -d: the sound input; null: the default one
+    int32_t leadin_style = kLeadinWithDummyByte;  // -e
+    bool beep = false;                            // -b
+
+    // The first recording named, or null for the sound card.
+    const char* input_name() const { return input_names.empty() ? nullptr : input_names.front(); }
+    // What follows the first damaged block after a good one.
+    const char* beep_text() const { return beep ? "\a" : ""; }
+};

@@ -1,0 +1,99 @@
+#include "uef/image_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sources/platform.h"
+
+ImageFile::~ImageFile()
+{
+    if (file_.file)
+        discard();
+}
+
+bool ImageFile::prepare(const char* name, const std::vector<const char*>& inputs)
+{
+    target_ = open_image_target(name, inputs);
+    switch (target_.problem) {
+    case TargetProblem::kNone:
+        return true;
+    case TargetProblem::kIsTheInput:
+        problem_ = ImageProblem::kIsTheInput;
+        return false;
+    case TargetProblem::kNotAnImage:
+        problem_ = ImageProblem::kNotAnImage;
+        return false;
+    default:
+        problem_ = ImageProblem::kCannotCreate;
+        reason_ = target_.reason;
+        return false;
+    }
+}
+
+bool ImageFile::open(const char* origin)
+{
+    bool failed = false;
+    if (target_.partial.empty()) {
+        failed = file_.open(target_.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion);
+    } else {
+        failed = file_.open_descriptor(target_.fd, kImageMinorVersion, kImageMajorVersion);
+        if (failed && file_.file) {
+            file_.close();  // the stream took the descriptor with it
+            target_.fd = -1;
+        }
+    }
+    if (failed) {
+        const int open_errno = errno;
+        discard_image_target(target_);
+        problem_ = ImageProblem::kCannotCreate;
+        reason_ = std::strerror(open_errno);
+        return false;
+    }
+    file_.write_chunk(kChunkOrigin, static_cast<uint32_t>(std::strlen(origin) + 1), origin);
+    return true;
+}
+
+void ImageFile::block_written()
+{
+    file_.flush();
+    if (sync_each_block && target_.fd >= 0)
+        sync_file(target_.fd);
+}
+
+void ImageFile::discard()
+{
+    if (file_.file) {
+        file_.close();  // the stream owns the target's descriptor
+        target_.fd = -1;
+    }
+    discard_image_target(target_);
+}
+
+bool ImageFile::finish(bool holds_blocks)
+{
+    const bool write_failed = file_.close();
+    const int write_errno = errno;
+    target_.fd = -1;
+    if (write_failed) {
+        problem_ = ImageProblem::kWriteFailed;
+        reason_ = write_errno ? std::strerror(write_errno) : "";
+        // What was written may be all there is of a capture: keep it.
+        if (holds_blocks)
+            kept_ = target_.partial;
+        else
+            discard_image_target(target_);
+        return false;
+    }
+    if (!holds_blocks) {
+        discard_image_target(target_);
+        return true;
+    }
+    const std::string partial = target_.partial;
+    if (!publish_image_target(target_)) {
+        problem_ = ImageProblem::kNotReplaced;
+        reason_ = target_.reason;
+        kept_ = partial;
+        return false;
+    }
+    return true;
+}

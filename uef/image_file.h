@@ -1,0 +1,63 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "uef/image_target.h"
+#include "uef/uef_file.h"
+
+// The image a conversion writes, from the name the user gave to the file in
+// its place: the target checked and the file it is written to created
+// (image_target.h), the UEF stream on it with its origin chunk, each block
+// pushed out as it is written, and the image put in place once it holds a
+// block, or given up.
+
+// What went wrong with the image.
+enum class ImageProblem {
+    kNone,
+    kIsTheInput,    // the name leads to an input: same_input
+    kNotAnImage,    // the name holds a file that is not an image
+    kCannotCreate,  // the file could not be created: reason
+    kWriteFailed,   // writing or finishing the image failed: reason
+    kNotReplaced,   // the image was written but could not take its name: reason
+};
+
+class ImageFile {
+public:
+    ImageFile() = default;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+    // An image left open is given up.
+    ~ImageFile();
+
+    // Checks name against the inputs and what is there, and creates the file
+    // it is written to; false, with the problem, when it may not or cannot be.
+    bool prepare(const char* name, const std::vector<const char*>& inputs);
+    // Opens the UEF stream on the prepared file, with origin as its origin
+    // chunk; false, with the problem, when it cannot be created.
+    bool open(const char* origin);
+    // The stream the chunks go to.
+    UefFile& uef() { return file_; }
+    // Pushes the blocks written so far out to the file (and the disk, with
+    // sync_each_block), so that a run killed outright leaves them readable.
+    void block_written();
+    // Gives the image up, closing it unfinished if it was opened: whatever was at its name stays.
+    void discard();
+    // Closes the image and puts it in place when it holds blocks; false, with the problem, when either fails.
+    bool finish(bool holds_blocks);
+
+    ImageProblem problem() const { return problem_; }
+    const std::string& reason() const { return reason_; }
+    const char* same_input() const { return target_.same_input; }
+    // The file that holds the blocks written when the image could not take them; empty: none.
+    const std::string& kept() const { return kept_; }
+
+    // Each block goes to the disk as well: a capture cannot be played again.
+    bool sync_each_block = false;
+
+private:
+    ImageTarget target_;
+    UefFile file_;
+    ImageProblem problem_ = ImageProblem::kNone;
+    std::string reason_;
+    std::string kept_;
+};
