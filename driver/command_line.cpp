@@ -170,7 +170,7 @@ void print_help(FILE* out)
 {
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
+                 "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
                  "[-d <name or list>]\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
@@ -181,7 +181,7 @@ void print_help(FILE* out)
         "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
         "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
         "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-        "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
+        "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered\n"
         "\t-b if this switch is set, a beep occurs on errors\n"
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
         "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"

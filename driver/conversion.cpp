@@ -81,6 +81,7 @@ void finish_image(ImageFile& image, ConversionResult& result)
 RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
 {
     RemedyFacts facts;
+    facts.every_measure = settings.every_measure;
     facts.measure = settings.decoder.measure;
     if (const auto* raw = dynamic_cast<const RawFileSource*>(&source)) {
         facts.input = RemedyFacts::Input::kRaw;

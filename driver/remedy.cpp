@@ -27,11 +27,15 @@ std::string no_block_remedy(const RemedyFacts& f)
         return "It was read as raw " + std::string(f.raw_signed ? "signed" : "unsigned") + " 8-bit samples at " +
                std::to_string(f.raw_rate) +
                " per second; if it was recorded otherwise, give its rate with -f and its sample form with -t.";
-    if (f.measure == CycleMeasure::kPeak)
-        return "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, "
-               "and -l f reads the most hiss.";
-    if (f.measure == CycleMeasure::kSign)
-        return "Try -l f: it reads through hiss and hum that the zero-crossing measure cannot.";
+    if (!f.every_measure && f.measure == CycleMeasure::kPeak)
+        return "Try -l a, the default: the peak-to-peak measure alone is easily misled by noise and hum, "
+               "which the filtered measure reads through.";
+    if (!f.every_measure && f.measure == CycleMeasure::kSign)
+        return "Try -l a, the default: the zero-crossing measure alone cannot read through hiss and hum, "
+               "which the filtered measure reads through.";
+    if (!f.every_measure)
+        return "Try -l a, the default: the peak and sign measures read dull and head-misaligned recordings "
+               "that the filtered measure alone cannot.";
     if (f.input == Input::kSoundCard)
         return "Check the cable and the capture volume, and that the tape plays.";
     return "Check that it is a recording of a tape, neither too quiet nor clipped.";

@@ -7,6 +7,7 @@
 // What the run used and saw that a remedy depends on.
 struct RemedyFacts {
     enum class Input { kRaw, kWav, kSoundCard, kOther } input = Input::kOther;
+    bool every_measure = false;  // -l a; else measure alone
     CycleMeasure measure = CycleMeasure::kPeak;
     // A raw file's rate and sample form, as it was read.
     int32_t raw_rate = 0;

@@ -17,7 +17,7 @@ struct Settings {
     const char* output_name = nullptr;  // the command-line word itself
     bool list_inputs = false;           // -d list: list the sound inputs instead of converting
 
-    bool every_measure = false;                   // -l a: the peak, sign and filtered measures side by side
+    bool every_measure = true;                    // -l a: the peak, sign and filtered measures side by side
     DecoderSettings decoder;                      // -l (one measure alone) and -s
     int32_t raw_rate = kDefaultRawRate;           // -f
     bool raw_signed = false;                      // -t

@@ -30,3 +30,8 @@ bool MemorySource::at_end()
 {
     return pos >= count || stop_requested();
 }
+
+size_t MemorySource::read(int8_t* out, size_t wanted)
+{
+    return SoundSource::read(out, wanted < piece ? wanted : piece);
+}

@@ -16,7 +16,10 @@ public:
     bool close() override { return true; }
     int8_t next_sample() override;
     bool at_end() override;
+    // At most piece samples a call, as a pipe or a sound card may hand them over.
+    size_t read(int8_t* out, size_t count) override;
 
+    size_t piece = SIZE_MAX;
     const int8_t* data = nullptr;
     size_t count = 0;
     size_t pos = 0;

@@ -16,7 +16,7 @@ namespace {
 // The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
-    "[-t <u or s>] [-s <t, f or |nn|>] [-l <p or s>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
+    "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
     "[-d <name or list>]\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
@@ -26,7 +26,7 @@ const std::string kHelp =
     "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
     "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
     "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-    "\t-l sets frequency measure method - s for sign, p for peak, f for filtered\n"
+    "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered\n"
     "\t-b if this switch is set, a beep occurs on errors\n"
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
     "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
@@ -50,6 +50,7 @@ struct Expect {
     bool is_signed = false;
     int32_t mode = kCalibrateByFrequency;
     int32_t bit_period = 0;
+    bool every = true;  // every measure at once
     CycleMeasure measurer = CycleMeasure::kPeak;
     const char* beep = "";
     int32_t leadin = kLeadinWithDummyByte;
@@ -109,12 +110,20 @@ const Case kCases[] = {
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
     {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
     {"-e unknown: no change, no fault", {"-o", "x.uef", "-el", "-e", "q"}, with({.leadin = kLeadinLong})},
-    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.measurer = CycleMeasure::kSign})},
-    {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.measurer = CycleMeasure::kFiltered})},
-    {"-l filtered, capital and attached", {"-o", "x.uef", "-lFiltered"}, with({.measurer = CycleMeasure::kFiltered})},
-    {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, {}},
-    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.measurer = CycleMeasure::kSign})},
-    {"-l unknown after filtered", {"-o", "x.uef", "-lf", "-lq"}, with({.measurer = CycleMeasure::kFiltered})},
+    {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.every = false, .measurer = CycleMeasure::kSign})},
+    {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.every = false, .measurer = CycleMeasure::kFiltered})},
+    {"-l filtered, capital and attached",
+     {"-o", "x.uef", "-lFiltered"},
+     with({.every = false, .measurer = CycleMeasure::kFiltered})},
+    {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, with({.every = false})},
+    {"-l peak", {"-o", "x.uef", "-l", "peak"}, with({.every = false})},
+    {"-l every measure, any word starting with a", {"-o", "x.uef", "-l", "All"}, {}},
+    // The measure named last wins, whether alone or all.
+    {"-l sign then all", {"-o", "x.uef", "-ls", "-la"}, {}},
+    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.every = false, .measurer = CycleMeasure::kSign})},
+    {"-l unknown after filtered",
+     {"-o", "x.uef", "-lf", "-lq"},
+     with({.every = false, .measurer = CycleMeasure::kFiltered})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
     {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
@@ -232,7 +241,10 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(settings.raw_signed, e.is_signed);
     EXPECT_EQ(settings.decoder.calibration_mode, e.mode);
     EXPECT_EQ(settings.decoder.bit_period, e.bit_period);
-    EXPECT_EQ(settings.decoder.measure, e.measurer);
+    EXPECT_EQ(settings.every_measure, e.every);
+    if (!e.every) {
+        EXPECT_EQ(settings.decoder.measure, e.measurer);
+    }
     EXPECT_STREQ(settings.beep_text(), e.beep);
     EXPECT_EQ(settings.leadin_style, e.leadin);
     EXPECT_EQ(settings.channel, e.channel);
@@ -257,7 +269,7 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_EQ(source_of(settings), Src::Card);
     EXPECT_EQ(settings.raw_rate, 22050);
     EXPECT_FALSE(settings.raw_signed);
-    EXPECT_EQ(settings.decoder.measure, CycleMeasure::kPeak);
+    EXPECT_TRUE(settings.every_measure);
     EXPECT_STREQ(settings.beep_text(), "");
     EXPECT_EQ(settings.leadin_style, kLeadinWithDummyByte);
     EXPECT_EQ(settings.decoder.calibration_mode, kCalibrateByFrequency);

@@ -27,8 +27,7 @@ constexpr const char* kNothingRaw =
     "with -f and its sample form with -t.\n";
 constexpr const char* kNothingWav =
     "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
-    "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, and -l f reads "
-    "the most hiss.\n";
+    "Check that it is a recording of a tape, neither too quiet nor clipped.\n";
 
 struct Case {
     const char* what;

@@ -99,9 +99,9 @@ std::vector<uint8_t> earlier_image()
 }
 
 constexpr const char* kWhole = "Wrote $DIR/out.uef: 2 files in 3 blocks; every file came through whole.\n";
-constexpr const char* kLsRemedy =
-    "Try -l f, or -l s: the default cycle measure, peak to peak, is easily misled by noise and hum, and -l f reads "
-    "the most hiss.\n";
+constexpr const char* kLpRemedy =
+    "Try -l a, the default: the peak-to-peak measure alone is easily misled by noise and hum, which the filtered "
+    "measure reads through.\n";
 
 std::vector<Case> cases()
 {
@@ -170,13 +170,22 @@ std::vector<Case> cases()
          "rate with -f and its sample form with -t.\n",
          "out.uef",
          Left::AsItWas},
-        {"hiss with the default measure",
+        {"hiss with the peak measure",
          {{"hiss.wav", wav_of(small_tape(), hissy)}, {"out.uef", earlier_image()}},
-         {"-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         {"-l", "p", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          6,
-         std::string("ERROR : no tape block was read whole from $DIR/hiss.wav (4 damaged blocks seen)\n") + kLsRemedy,
+         std::string("ERROR : no tape block was read whole from $DIR/hiss.wav (4 damaged blocks seen)\n") + kLpRemedy,
          "out.uef",
          Left::AsItWas},
+        // The filtered measure reads it whole; the others see noise in the gaps.
+        {"hiss with the default: every measure at once",
+         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {"-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
+         0,
+         std::string(kWhole) + "2 other damaged blocks: noise between files, or read again whole.\n",
+         "out.uef",
+         Left::Image,
+         3},
         {"hiss with the sign measure",
          {{"hiss.wav", wav_of(small_tape(), hissy)}},
          {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
@@ -198,7 +207,8 @@ std::vector<Case> cases()
          {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          6,
          "ERROR : no tape block was read whole from $DIR/hiss.wav (5 damaged blocks seen)\n"
-         "Try -l f: it reads through hiss and hum that the zero-crossing measure cannot.\n",
+         "Try -l a, the default: the zero-crossing measure alone cannot read through hiss and hum, which the filtered "
+         "measure reads through.\n",
          "out.uef",
          Left::Nothing},
         {"the same with the filtered measure",

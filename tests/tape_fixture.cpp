@@ -22,7 +22,9 @@ Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, con
 {
     auto source = std::make_unique<MemorySource>();
     source->set_samples(samples.data(), samples.size(), rate);
+    source->piece = options.piece;
     Settings settings;
+    settings.every_measure = options.every_measure;
     settings.decoder.measure = options.filtered_measurer ? CycleMeasure::kFiltered
                                : options.sign_measurer   ? CycleMeasure::kSign
                                                          : CycleMeasure::kPeak;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ struct ConversionOptions {
     int32_t bit_period = 0;
     bool sign_measurer = false;
     bool filtered_measurer = false;  // wins over sign_measurer
+    bool every_measure = false;      // wins over both
     int32_t leadin_style = 0;
     bool beep = false;
+    size_t piece = SIZE_MAX;  // the source hands over at most this many samples at a time
 };
 
 struct Conversion {
