@@ -36,3 +36,15 @@ double LowPass::step(double x)
 }
 
 }  // namespace synth
+
+namespace synth {
+
+OnePole::OnePole(double corner_hz, double rate) : share_(1.0 - std::exp(-2.0 * std::numbers::pi * corner_hz / rate)) {}
+
+double OnePole::step(double x)
+{
+    y_ += share_ * (x - y_);
+    return y_;
+}
+
+}  // namespace synth

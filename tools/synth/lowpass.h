@@ -21,3 +21,20 @@ private:
 };
 
 }  // namespace synth
+
+namespace synth {
+
+// A single pole: the gentle treble loss of a worn head or a dull recording.
+class OnePole {
+public:
+    // A filter with its -3 dB corner at corner_hz for samples at rate; 0 < corner_hz.
+    OnePole(double corner_hz, double rate);
+    // Filters one sample.
+    double step(double x);
+
+private:
+    double share_;  // of the difference taken each sample
+    double y_ = 0.0;
+};
+
+}  // namespace synth
