@@ -271,6 +271,11 @@ private:
             s.dropout_db = parse_double(a, value(a), -200.0, 0.0);
         } else if (a == "--dropout-seed") {
             s.dropout_seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
+        } else if (a == "--lowpass-order") {
+            const std::string& v = value(a);
+            s.lowpass_order = parse_int(a, v, 2);
+            if (s.lowpass_order != 2 && s.lowpass_order != 4)
+                bad(a, v);
         } else if (a == "--pole") {
             s.pole_hz = parse_double(a, value(a), 0.0, kBig);
         } else if (a == "--harmonic") {
@@ -434,7 +439,8 @@ Signal:
   --dropout-seed N       where they fall (default 1)
   --fade DEPTH           tremolo: the tone's level dips by DEPTH, 0..1 (default 0)
   --fade-hz F            dips per second (default 2)
-  --lowpass HZ           fourth-order low-pass on the tone at HZ (default none)
+  --lowpass HZ           Butterworth low-pass on the tone at HZ (default none)
+  --lowpass-order N      its order, 2 or 4 (default 4)
   --pole HZ              one-pole low-pass on the tone at HZ (default none)
   --harmonic H           second-harmonic distortion: H of a full tone's level, 0..1 (default 0)
   --drift D              the offset wanders by D either way, 0..1 (default 0)

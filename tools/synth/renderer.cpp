@@ -30,7 +30,7 @@ Renderer::Renderer(const SignalOptions& o)
 {
     validate(o_);
     if (o_.lowpass_hz > 0.0)
-        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate);
+        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate, o_.lowpass_order);
     if (o_.pole_hz > 0.0)
         pole_.emplace(o_.pole_hz, o_.sample_rate);
 }
@@ -83,7 +83,7 @@ std::vector<float> Renderer::take()
     pieces_.clear();
     dropouts_ = Dropouts(o_.dropout_rate, o_.dropout_ms / 1000.0, o_.dropout_db, o_.dropout_seed);
     if (lowpass_)
-        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate);
+        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate, o_.lowpass_order);
     if (pole_)
         pole_.emplace(o_.pole_hz, o_.sample_rate);
     return std::exchange(samples_, {});

@@ -35,6 +35,7 @@ void validate(const SignalOptions& o)
     require(o.fade_hz >= 0.0 && std::isfinite(o.fade_hz), "fade_hz");
     // The filter needs its corner below the Nyquist frequency.
     require(o.lowpass_hz >= 0.0 && o.lowpass_hz < o.sample_rate / 2.0, "lowpass_hz");
+    require(o.lowpass_order == 2 || o.lowpass_order == 4, "lowpass_order");
     require(o.pole_hz >= 0.0 && std::isfinite(o.pole_hz), "pole_hz");
     require(o.second_harmonic >= 0.0 && o.second_harmonic <= 1.0, "second_harmonic");
     require(o.drift >= 0.0 && o.drift <= 1.0, "drift");

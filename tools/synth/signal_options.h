@@ -41,7 +41,8 @@ struct SignalOptions {
     uint64_t dropout_seed = 1;      // where they fall
     double fade_depth = 0.0;        // tremolo: at its lowest the tone keeps 1 - fade_depth of its level
     double fade_hz = 2.0;           // fades per second
-    double lowpass_hz = 0.0;        // corner of a fourth-order Butterworth low-pass; 0: none
+    double lowpass_hz = 0.0;        // corner of a Butterworth low-pass; 0: none
+    int lowpass_order = 4;          // its order: 2 or 4
     double pole_hz = 0.0;           // corner of a one-pole low-pass; 0: none
     // Second-harmonic distortion: a tone of full amplitude gains its second harmonic at
     // this fraction of its level (the square term of the transfer curve).

@@ -108,6 +108,8 @@ TEST(CliParse, TakesEveryOption)
                                         "-40",
                                         "--dropout-seed",
                                         "9",
+                                        "--lowpass-order",
+                                        "2",
                                         "--pole",
                                         "400",
                                         "--harmonic",
@@ -196,6 +198,7 @@ TEST(CliParse, TakesEveryOption)
     EXPECT_DOUBLE_EQ(s.dropout_ms, 30);
     EXPECT_DOUBLE_EQ(s.dropout_db, -40);
     EXPECT_EQ(s.dropout_seed, 9u);
+    EXPECT_EQ(s.lowpass_order, 2);
     EXPECT_DOUBLE_EQ(s.pole_hz, 400);
     EXPECT_DOUBLE_EQ(s.second_harmonic, 0.1);
     EXPECT_DOUBLE_EQ(s.drift, 0.2);
@@ -331,9 +334,10 @@ TEST(CliParse, RefusesBadCommandLines)
         {{"-o", "t.raw", "--wow", "1", "A:text=x"}, "--wow"},                // the tape would stop
         {{"-o", "t.raw", "--dropout-db", "3", "A:text=x"}, "--dropout-db"},  // a dropout is a loss
         {{"-o", "t.raw", "--azimuth", "-0.1", "A:text=x"}, "--azimuth"},
-        {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},  // over 32 bits
-        {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},      // no ':'
-        {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},      // empty range
+        {{"-o", "t.raw", "--lowpass-order", "3", "A:text=x"}, "--lowpass-order"},  // 2 or 4
+        {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},          // over 32 bits
+        {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},              // no ':'
+        {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},              // empty range
         {{"-o", "t.raw", "--cut", "a:1", "A:text=x"}, "--cut"},
         {{"-o", "t.raw", "--bits", "8", "A:text=x"}, "--bits needs WAV"},  // WAV only
         {{"-o", "t.raw", "--data-size", "zero", "A:text=x"}, "--data-size needs WAV"},

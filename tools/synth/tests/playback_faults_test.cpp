@@ -182,8 +182,24 @@ TEST(PlaybackFaults, DropoutsSinkTheToneWhereTheyAreListed)
     EXPECT_NE(other.front().start, list.front().start);
 }
 
-TEST(PlaybackFaults, OnePoleHalvesThePowerAtItsCorner)
+TEST(PlaybackFaults, LowPassesHalveThePowerAtTheirCorner)
 {
+    for (int order : {2, 4}) {
+        SCOPED_TRACE(order);
+        synth::LowPass lowpass(900, 44100, order);
+        std::vector<float> s;
+        for (int n = 0; n < 44100; ++n)
+            s.push_back(static_cast<float>(lowpass.step(std::sin(2 * kPi * 900 * n / 44100))));
+        EXPECT_NEAR(parts(s, 22050, 22050, 900, 44100).fundamental, std::sqrt(0.5), 0.01);
+        // An octave and a third above, the slope tells the order: 6 dB an octave for each.
+        s.clear();
+        synth::LowPass again(900, 44100, order);
+        for (int n = 0; n < 44100; ++n)
+            s.push_back(static_cast<float>(again.step(std::sin(2 * kPi * 2400 * n / 44100))));
+        EXPECT_NEAR(parts(s, 22050, 22050, 2400, 44100).fundamental,
+                    1 / std::sqrt(1 + std::pow(2400.0 / 900, 2 * order)), 0.003);
+    }
+
     for (double corner : {400.0, 1200.0}) {
         SCOPED_TRACE(corner);
         synth::OnePole pole(corner, 44100);
