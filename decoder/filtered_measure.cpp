@@ -40,8 +40,6 @@ constexpr double kLeastCertainty = 0.62;
 // Cells whose statistic is at least this sure tell the tones' levels.
 constexpr double kLevelCertainty = 0.5;
 constexpr double kLevelRate = 1.0 / 32;
-// The tones' levels are believed this far apart at most, either way.
-constexpr double kMostBalance = 1000;
 // The least length of a 1 bit's cycle and of a 0 bit's that the frame decoder tells apart.
 constexpr int32_t kLeastDecodablePeriod = 5;
 
@@ -87,13 +85,14 @@ const FilteredScore& score(FilteredMeasure& m, int64_t index)
     return s;
 }
 
-// +1 for the high tone alone, -1 for the low one alone, each weighed by its level.
+// +1 for the high tone alone, -1 for the low one alone. (Weighing the tones
+// by the levels a dull recording gives them would only make more of the low
+// tone's ringing into the cells after it.)
 double statistic(FilteredMeasure& m, int64_t index)
 {
     const FilteredScore& s = score(m, index);
-    const double low = s.low * m.balance;
-    const double sum = s.high + low;
-    return sum > 0 ? (s.high - low) / sum : 0;
+    const double sum = s.high + s.low;
+    return sum > 0 ? (s.high - s.low) / sum : 0;
 }
 
 // The statistic between internal samples, by straight line.
@@ -252,10 +251,6 @@ void follow_levels(FilteredMeasure& m, double end, bool one, double certainty)
     double& power = one ? m.high_power : m.low_power;
     const double seen = one ? s.high : s.low;
     power = power > 0 ? power + (seen - power) * kLevelRate : seen;
-    if (m.low_power > 0 && m.high_power > 0) {
-        const double balance = m.high_power / m.low_power;
-        m.balance = balance > kMostBalance ? kMostBalance : balance < 1 / kMostBalance ? 1 / kMostBalance : balance;
-    }
 }
 
 // Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
@@ -388,7 +383,6 @@ void filtered_measure_set_up(FilteredMeasure& m, int32_t source_rate)
     for (FilteredScore& s : m.scores)
         s.bank = -1;
     m.bank = 0;
-    m.balance = 1;
     set_period(m, m.cell);
     m.cell_end = m.cell;
     m.certainty = 1;

@@ -12,9 +12,8 @@
 // stands in its cycle: both tones start every cell at the same point of their
 // cycle, so the phase of the cell's correlation tells how early or late the
 // clock is, and the changes of tone keep those phases true. Each cell's bit is
-// the tone that scores more over the whole cell, the tones weighed by the
-// levels the recording gives them, or 0 where the scores have looked like hiss
-// alone for a while. The bit is handed to the frame decoder as the cycle
+// the tone that scores more over the whole cell, or 0 where the scores have
+// looked like hiss alone for a while. The bit is handed to the frame decoder as the cycle
 // lengths that it reads as that bit.
 
 // Internal samples are taken at this rate or a little above (the input rate
@@ -80,10 +79,8 @@ struct FilteredMeasure {
     double certainty;           // running size of the statistic at cell ends
     int32_t quiet;              // cells since the last search for a carrier's speed
 
-    // How loud each tone comes through (running powers of cells read as it),
-    // and their ratio, high over low, by which the statistic weighs them.
+    // How loud each tone comes through: running powers of cells read as it.
     double low_power, high_power;
-    double balance;
 
     // Where each tone stands in its cycle at a cell's end, as the angle of
     // its correlation there less its turn from the window's middle: learnt
