@@ -7,7 +7,7 @@
 // break; and the speed of each measure, converting from memory on one core.
 //
 // Usage: measure_bench [noise step (default 0.01)] [highest noise (default 0.50)] [SECTION...]
-// SECTION: noise, effects, faults, speed, or a fault's name (speed-error, flutter,
+// SECTION: noise, effects, faults, loop (the bit clock against flutter), speed, or a fault's name (speed-error, flutter,
 // flutter-depth, wow, azimuth, lowpass, pole, mp3, dropouts, worn, harmonic, drift);
 // none: every section. The MP3 rows need lame on the path.
 //
@@ -36,6 +36,7 @@
 #include "synth/dropouts.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
+#include "synth/renderer.h"
 #include "synth/wav_writer.h"
 #include "tape/image_content.h"
 #include "uef/uef_image.h"
@@ -465,6 +466,105 @@ void run_sweep(const std::vector<synth::Block>& tape, const Sweep& sweep)
     }
 }
 
+// The bit clock's answer to flutter: a tape of random frames whose speed is
+// 1 + depth sin(2 pi f t) is fed to the filtered measure, and the cell ends
+// its clock sets are set against the true ones. A clock that kept the
+// nominal period would be off by the whole excursion, depth / (2 pi f)
+// seconds; the share of that left in the clock's error, at f, is the loop's
+// error response there (0: it follows the flutter, 1: it ignores it, above 1:
+// it resonates). Also the error's RMS, in cells, and the bits read wrong.
+void loop_response()
+{
+    constexpr int kRate = 44100;
+    constexpr double kDepth = 0.01;
+    std::printf("\nBit clock against flutter of %.0f %% (44100 Hz, random frames, no noise)\n", kDepth * 100);
+    std::printf("flutter Hz | excursion, cells | error at f, share of it | error RMS, cells | bits wrong\n");
+    for (double hz : {0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 12.0, 16.0, 20.0, 30.0, 40.0}) {
+        synth::SignalOptions o = signal_at(kRate);
+        o.flutter_depth = kDepth;
+        o.flutter_hz = hz;
+        synth::Renderer r(o);
+        r.silence(0.1);
+        r.carrier(1200);
+        const double data_start = r.seconds();
+        std::vector<bool> bits;
+        uint32_t seed = 5;
+        for (int frame = 0; frame < 1200; ++frame) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint8_t byte = static_cast<uint8_t>(seed >> 24);
+            r.frame(byte);
+            bits.push_back(false);
+            for (int i = 0; i < 8; ++i)
+                bits.push_back((byte >> i & 1) != 0);
+            bits.push_back(true);
+        }
+        r.carrier(200);
+        const std::vector<uint8_t> bytes = synth::to_raw_bytes(r.samples(), true);
+        const synth::SpeedProfile profile = synth::speed_profile(o);
+        const double tape_start = profile.tape_seconds(data_start);
+
+        FilteredMeasure m;
+        filtered_measure_set_up(m, kRate);
+        // Cell ends in seconds, and the true ones: the start bit of the first frame found by its bit.
+        std::vector<double> clock;
+        std::vector<bool> read;
+        for (uint8_t b : bytes) {
+            bool one = false;
+            if (filtered_take_sample(m, static_cast<int8_t>(b), one)) {
+                clock.push_back(m.previous_end * m.decimation / kRate);
+                read.push_back(one);
+            }
+        }
+        // The decided cell whose end lies nearest the end of the first true cell.
+        const double first_end = profile.recording_seconds(tape_start + 1 / 1200.0, data_start);
+        size_t at = 0;
+        for (size_t i = 0; i < clock.size(); ++i)
+            if (std::fabs(clock[i] - first_end) < std::fabs(clock[at] - first_end))
+                at = i;
+        // Least squares of the error on a constant, sin and cos at f, over the frames but their first and last tenth.
+        double sums[3][4] = {};
+        std::vector<std::array<double, 2>> errors;
+        int wrong = 0;
+        const size_t cells = bits.size();
+        for (size_t k = cells / 10; k < cells - cells / 10 && at + k < clock.size(); ++k) {
+            const double truth = profile.recording_seconds(tape_start + (k + 1) / 1200.0, data_start);
+            const double e = clock[at + k] - truth;
+            wrong += read[at + k] != bits[k];
+            const double w = 2 * 3.14159265358979 * hz * truth;
+            const double basis[3] = {1, std::sin(w), std::cos(w)};
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    sums[i][j] += basis[i] * basis[j];
+                sums[i][3] += basis[i] * e;
+            }
+            errors.push_back({truth, e});
+        }
+        // Solves the 3x3 normal equations.
+        for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j) {
+                const double f = sums[j][i] / sums[i][i];
+                for (int c = i; c < 4; ++c)
+                    sums[j][c] -= f * sums[i][c];
+            }
+        double coef[3];
+        for (int i = 2; i >= 0; --i) {
+            double v = sums[i][3];
+            for (int j = i + 1; j < 3; ++j)
+                v -= sums[i][j] * coef[j];
+            coef[i] = v / sums[i][i];
+        }
+        double square = 0;
+        for (const auto& [t, e] : errors)
+            square += (e - coef[0]) * (e - coef[0]);
+        const double cell = 1 / 1200.0;
+        const double excursion = kDepth / (2 * 3.14159265358979 * hz);
+        std::printf("%10.1f | %16.3f | %23.3f | %16.4f | %d of %zu\n", hz, excursion / cell,
+                    std::hypot(coef[1], coef[2]) / excursion, std::sqrt(square / errors.size()) / cell, wrong,
+                    errors.size());
+        std::fflush(stdout);
+    }
+}
+
 void print_rate_header(const char* first_column, const int* rates, size_t count)
 {
     std::printf("%s", first_column);
@@ -565,6 +665,9 @@ int main(int argc, char** argv)
     for (const Sweep& sweep : sweeps)
         if (wanted("faults") || wanted(sweep.name))
             run_sweep(tape, sweep);
+
+    if (wanted("loop"))
+        loop_response();
 
     if (wanted("speed")) {
         std::printf("\nConversion from memory, one core, M samples a second (-l p, -l s, -l f)\n");
