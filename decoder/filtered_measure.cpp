@@ -31,6 +31,10 @@ constexpr double kTurnCoherence = 0.5;
 constexpr double kSearchCoherence = 0.9;
 // Cells between searches for a carrier's speed while no tone is read.
 constexpr int32_t kSearchCells = 4;
+// A search moves the clock only this far off, where the correlators no longer
+// tell the tones apart: nearer, a carrier's first cell after silence can
+// mislead it, and the start bit's carrier speed sets the clock anyway.
+constexpr double kSearchLeastChange = 1.10;
 // How much of each cell's certainty (the size of its statistic) goes into the
 // running one: hiss alone averages 0.5, and the gate must close soon after a
 // tone ends, before the hiss can spell a sync byte.
@@ -238,7 +242,7 @@ void search_carrier(FilteredMeasure& m)
     add_turn(m, m.previous_end, m.cell_end);
     const double speed = turn_speed(m, kSearchCoherence);
     const double now = m.cell / m.period;
-    if (speed > 0 && (speed > now * 1.03 || speed < now / 1.03))
+    if (speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange))
         set_period(m, m.cell / speed);
 }
 
