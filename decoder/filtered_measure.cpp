@@ -5,11 +5,15 @@
 #include "decoder/plain_trig.h"
 
 namespace {
-// Bit clock: the share of a measured offset taken at once, and into the period.
+// Bit clock before the tones' phases are known: the share of an offset seen at a
+// change of tone taken at once, and into the period.
 constexpr double kPhaseGain = 0.15;
 constexpr double kPeriodGain = 0.01;
-// The tape may run this much fast or slow.
-constexpr double kSpeedRange = 0.15;
+// Once they are known, of the offset that each cell's phase shows.
+constexpr double kCellPhaseGain = 0.35;
+constexpr double kCellPeriodGain = 0.03;
+// The share of the offset seen at a change of tone that goes into the tones' phases.
+constexpr double kPhaseLearning = 0.05;
 // Cells of 1 bits in a row that only carrier gives: a frame holds at most nine.
 constexpr int32_t kCarrierRun = 16;
 // The statistic must fall this far before a start bit is believed.
@@ -18,12 +22,23 @@ constexpr double kStartBitLevel = 0.5;
 constexpr int32_t kTurnSettle = 4;
 // Least coherence of the turn for its speed to be believed: a pure tone gives 1.
 constexpr double kTurnCoherence = 0.5;
+// ... and for a search to move the clock to it, when no tone is read.
+constexpr double kSearchCoherence = 0.9;
+// Cells between searches for a carrier's speed while no tone is read.
+constexpr int32_t kSearchCells = 4;
+// A search moves the clock only this far off, where the correlators no longer
+// tell the tones apart: nearer, a carrier's first cell after silence can
+// mislead it, and the start bit's carrier speed sets the clock anyway.
+constexpr double kSearchLeastChange = 1.10;
 // How much of each cell's certainty (the size of its statistic) goes into the
 // running one: hiss alone averages 0.5, and the gate must close soon after a
 // tone ends, before the hiss can spell a sync byte.
 constexpr double kCertaintyRate = 1.0 / 8;
 // Below this running certainty there is no tone: a noisy one keeps above 0.7.
 constexpr double kLeastCertainty = 0.62;
+// Cells whose statistic is at least this sure tell the tones' levels.
+constexpr double kLevelCertainty = 0.5;
+constexpr double kLevelRate = 1.0 / 32;
 // The least length of a 1 bit's cycle and of a 0 bit's that the frame decoder tells apart.
 constexpr int32_t kLeastDecodablePeriod = 5;
 
@@ -36,44 +51,19 @@ double decimator_gain(double f, double rate, int32_t decimation)
     return r * r * r;
 }
 
-void set_up(FilteredMeasure& m, int32_t source_rate)
+const SpeedBank& bank(const FilteredMeasure& m)
 {
-    m.rate = source_rate;
-    const double rate = source_rate > kFilteredLowestRate ? source_rate : kFilteredLowestRate;
-    m.decimation = static_cast<int32_t>(rate / kFilteredInternalRate);
-    if (m.decimation < 1)
-        m.decimation = 1;
-    const double internal_rate = rate / m.decimation;
-    m.cell = internal_rate / kLowToneHz;
-    m.input_cell = rate / kLowToneHz;
-    const double d = m.decimation;
-    m.cic_scale = 1 / (d * d * d);
-
-    // The correlators span the whole cells that fit, the most of a cell that sees no other.
-    int length = static_cast<int>(m.cell + 0.5);
-    length = length > kMaxTemplateLength ? kMaxTemplateLength : length;
-    make_tone_templates(m.tones, length, internal_rate);
-    const double low_gain = decimator_gain(kLowToneHz, rate, m.decimation);
-    const double high_gain = decimator_gain(kHighToneHz, rate, m.decimation);
-    m.tones.low_weight /= low_gain * low_gain;
-    m.tones.high_weight /= high_gain * high_gain;
-
-    m.high_step = 2 * kPi * kHighToneHz / internal_rate;
-    m.high_turn_re = plain_cos(m.high_step);
-    m.high_turn_im = plain_sin(m.high_step);
-    m.period = m.cell;
-    m.cell_end = m.cell;
-    m.certainty = 1;
+    return m.banks[m.bank];
 }
 
-// The score of the window that ends at internal sample index, which must be
-// among the latest kFilteredRing - kMaxTemplateLength.
+// The score of the window that ends at internal sample index, with the
+// current bank; index must be among the latest kFilteredRing - kMaxTemplateLength.
 const FilteredScore& score(FilteredMeasure& m, int64_t index)
 {
     FilteredScore& s = m.scores[index & (kFilteredRing - 1)];
-    if (s.index == index)
+    if (s.index == index && s.bank == m.bank)
         return s;
-    const ToneTemplates& t = m.tones;
+    const ToneTemplates& t = bank(m).tones;
     const double* x = m.samples + ((index - t.length + 1) & (kFilteredRing - 1));  // the oldest first
     double low_re = 0, low_im = 0, high_re = 0, high_im = 0;
     for (int i = 0; i < t.length; ++i) {
@@ -83,19 +73,25 @@ const FilteredScore& score(FilteredMeasure& m, int64_t index)
         high_re += x[i] * tap[kHighRe];
         high_im += x[i] * tap[kHighIm];
     }
-    const double low = (low_re * low_re + low_im * low_im) * t.low_weight;
-    const double high = (high_re * high_re + high_im * high_im) * t.high_weight;
-    const double sum = low + high;
     s.index = index;
-    s.statistic = sum > 0 ? (high - low) / sum : 0;
+    s.bank = m.bank;
+    s.low = (low_re * low_re + low_im * low_im) * t.low_weight;
+    s.high = (high_re * high_re + high_im * high_im) * t.high_weight;
+    s.low_re = low_re;
+    s.low_im = low_im;
     s.high_re = high_re;
     s.high_im = high_im;
     return s;
 }
 
+// +1 for the high tone alone, -1 for the low one alone. (Weighing the tones
+// by the levels a dull recording gives them would only make more of the low
+// tone's ringing into the cells after it.)
 double statistic(FilteredMeasure& m, int64_t index)
 {
-    return score(m, index).statistic;
+    const FilteredScore& s = score(m, index);
+    const double sum = s.high + s.low;
+    return sum > 0 ? (s.high - s.low) / sum : 0;
 }
 
 // The statistic between internal samples, by straight line.
@@ -107,59 +103,107 @@ double statistic_at(FilteredMeasure& m, double time)
     return a + (b - a) * (time - whole);
 }
 
-// Adds the carrier's turn over every sample of the cell that ends at
-// cell_end: taken at one point of each cell it would see the tone at one
-// phase only, and the other tone's leak would not average out.
-void add_turn(FilteredMeasure& m)
+double within_speed_range(const FilteredMeasure& m, double period)
 {
-    const int64_t last = static_cast<int64_t>(m.cell_end);
-    for (int64_t k = static_cast<int64_t>(m.previous_end) + 1; k <= last; ++k) {
+    if (period > m.cell / kSlowestSpeed)
+        return m.cell / kSlowestSpeed;
+    if (period < m.cell / kFastestSpeed)
+        return m.cell / kFastestSpeed;
+    return period;
+}
+
+// Sets the period, and the bank nearest its speed.
+void set_period(FilteredMeasure& m, double period)
+{
+    m.period = within_speed_range(m, period);
+    const double speed = m.cell / m.period;
+    const double half_step = (kFastestSpeed - kSlowestSpeed) / (kSpeedBanks - 1) / 2;
+    while (m.bank + 1 < kSpeedBanks && speed > m.banks[m.bank].speed + half_step)
+        ++m.bank;
+    while (m.bank > 0 && speed < m.banks[m.bank].speed - half_step)
+        --m.bank;
+}
+
+// Adds the carrier's turn over every sample from after `from` to `to`: taken at
+// one point of each cell it would see the tone at one phase only, and the other
+// tone's leak would not average out.
+void add_turn(FilteredMeasure& m, double from, double to)
+{
+    const int64_t last = static_cast<int64_t>(to);
+    for (int64_t k = static_cast<int64_t>(from) + 1; k <= last; ++k) {
         const FilteredScore& before = score(m, k - 1);
+        const double before_re = before.high_re, before_im = before.high_im;
         const FilteredScore& after = score(m, k);
-        m.turn_re += after.high_re * before.high_re + after.high_im * before.high_im;
-        m.turn_im += after.high_im * before.high_re - after.high_re * before.high_im;
+        m.turn_re += after.high_re * before_re + after.high_im * before_im;
+        m.turn_im += after.high_im * before_re - after.high_re * before_im;
         m.turn_power += after.high_re * after.high_re + after.high_im * after.high_im;
     }
 }
 
-double within_speed_range(const FilteredMeasure& m, double period)
+// The tape speed that the summed turn shows, or 0 when it is not coherent
+// enough (at least `coherence`) or out of range; the turn is cleared.
+double turn_speed(FilteredMeasure& m, double coherence)
 {
-    const double cell = m.cell;
-    if (period > cell * (1 + kSpeedRange))
-        return cell * (1 + kSpeedRange);
-    if (period < cell * (1 - kSpeedRange))
-        return cell * (1 - kSpeedRange);
-    return period;
+    const double re = m.turn_re, im = m.turn_im, power = m.turn_power;
+    m.turn_re = m.turn_im = m.turn_power = 0;
+    if (!(power > 0) || re * re + im * im < coherence * coherence * power * power)
+        return 0;
+    // The correlation turns backwards by the tone's own step, whatever the
+    // correlator was made for.
+    const double nominal_step =
+        2 * kPi * kHighToneHz * m.decimation / (m.rate > kFilteredLowestRate ? m.rate : kFilteredLowestRate);
+    const double speed = -plain_atan2(im, re) / nominal_step;
+    return speed >= kSlowestSpeed && speed <= kFastestSpeed ? speed : 0;
 }
 
 // Sets the period from how fast the carrier turned, when it turned steadily
 // enough to tell; the bit clock alone would take many bytes to learn it.
 void adopt_carrier_speed(FilteredMeasure& m)
 {
-    // The correlation turns backwards by the high step at the nominal speed:
-    // what is left after turning it forward by that is the speed's share.
-    const double re = m.turn_re * m.high_turn_re - m.turn_im * m.high_turn_im;
-    const double im = m.turn_im * m.high_turn_re + m.turn_re * m.high_turn_im;
-    const double power = m.turn_power;
-    m.turn_re = m.turn_im = m.turn_power = 0;
-    if (re <= 0 || re * re + im * im < kTurnCoherence * kTurnCoherence * power * power)
-        return;
-    // The angle is at most a few tenths of a radian: two terms of arctan do.
-    const double tangent = im / re;
-    const double angle = tangent - tangent * tangent * tangent / 3;
-    const double speed = 1 - angle / m.high_step;
-    m.period = within_speed_range(m, m.cell / speed);
+    const double speed = turn_speed(m, kTurnCoherence);
+    if (speed > 0)
+        set_period(m, m.cell / speed);
+}
+
+// How far the clock is late at the cell that ends at end, in cells, from the
+// phase of the tone's correlation there against the tone's learnt phase:
+// within a quarter of a cell for the high tone, half of one for the low.
+double phase_lateness(FilteredMeasure& m, double end, bool one)
+{
+    const int64_t k = static_cast<int64_t>(end + 0.5);
+    const FilteredScore& s = score(m, k);
+    const SpeedBank& b = bank(m);
+    const double step = one ? b.high_step : b.low_step;
+    const double angle = one ? plain_atan2(s.high_im, s.high_re) : plain_atan2(s.low_im, s.low_re);
+    // The correlation's angle is that of the tone at the window's middle, turned back.
+    const double middle = static_cast<double>(k) - (b.tones.length - 1) / 2.0;
+    const double off = plain_wrap(angle + step * (middle - end) - (one ? m.high_phase : m.low_phase));
+    return -off / step / m.period;
+}
+
+// Learns a tone's phase from the cell that ends at end, taken as on time.
+void learn_phase(FilteredMeasure& m, double end, bool one)
+{
+    const int64_t k = static_cast<int64_t>(end + 0.5);
+    const FilteredScore& s = score(m, k);
+    const SpeedBank& b = bank(m);
+    const double step = one ? b.high_step : b.low_step;
+    const double angle = one ? plain_atan2(s.high_im, s.high_re) : plain_atan2(s.low_im, s.low_re);
+    const double middle = static_cast<double>(k) - (b.tones.length - 1) / 2.0;
+    (one ? m.high_phase : m.low_phase) = plain_wrap(angle + step * (middle - end));
 }
 
 // After a run of carrier, the first fall of the statistic is a start bit:
 // the clock is set from where the statistic crossed zero, half a cell after
-// the cell boundary, rather than pulled there over many cells.
+// the cell boundary, rather than pulled there over many cells; and once the
+// high tone's phase is known, from where the carrier's last cycle ended, the
+// boundary nearest that crossing.
 void catch_start_bit(FilteredMeasure& m)
 {
     // Every other sample is often enough: a start bit keeps the statistic low for half a cell.
     if (m.count & 1 || statistic(m, m.count) > -kStartBitLevel || statistic(m, m.count - 1) > -kStartBitLevel / 2)
         return;
-    const int64_t oldest = m.count - 2 * m.tones.length;
+    const int64_t oldest = m.count - 2 * bank(m).tones.length;
     for (int64_t k = m.count - 1; k > oldest && k > 0; --k) {
         const double before = statistic(m, k - 1);
         const double after = statistic(m, k);
@@ -167,6 +211,12 @@ void catch_start_bit(FilteredMeasure& m)
             const double crossing = (k - 1) + before / (before - after);
             adopt_carrier_speed(m);
             m.previous_end = crossing - m.period / 2;
+            if (m.phases_known) {
+                m.previous_end -= phase_lateness(m, m.previous_end, true) * m.period;
+            } else {
+                learn_phase(m, m.previous_end, true);
+                m.learn_low_phase = true;
+            }
             m.cell_end = m.previous_end + m.period;
             m.previous_statistic = 1;
             m.run = 0;
@@ -175,28 +225,60 @@ void catch_start_bit(FilteredMeasure& m)
     }
 }
 
+// While no tone is read, looks every few cells for a steady high tone at a
+// speed the clock is not set for, and moves the clock to it: far off its
+// speed, the carrier scores as much on either correlator.
+void search_carrier(FilteredMeasure& m)
+{
+    if (++m.quiet < kSearchCells)
+        return;
+    m.quiet = 0;
+    m.turn_re = m.turn_im = m.turn_power = 0;
+    add_turn(m, m.previous_end, m.cell_end);
+    const double speed = turn_speed(m, kSearchCoherence);
+    const double now = m.cell / m.period;
+    if (speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange))
+        set_period(m, m.cell / speed);
+}
+
+// Follows how loud each tone comes through, from a cell read as it.
+void follow_levels(FilteredMeasure& m, double end, bool one, double certainty)
+{
+    if (certainty < kLevelCertainty)
+        return;
+    const FilteredScore& s = score(m, static_cast<int64_t>(end + 0.5));
+    double& power = one ? m.high_power : m.low_power;
+    const double seen = one ? s.high : s.low;
+    power = power > 0 ? power + (seen - power) * kLevelRate : seen;
+}
+
 // Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
 bool end_cell(FilteredMeasure& m)
 {
     const double end = statistic_at(m, m.cell_end);
+    const double size = end < 0 ? -end : end;
+    m.bit_certainty = size;
     // Over hiss alone the statistic is as likely anywhere between -1 and 1;
     // over a tone, even a noisy one, it keeps near one end.
-    m.certainty += ((end < 0 ? -end : end) - m.certainty) * kCertaintyRate;
+    m.certainty += (size - m.certainty) * kCertaintyRate;
     if (m.certainty < kLeastCertainty) {
         // No tone: 0 bits, which no frame passes for, and a clock left as it was.
         m.run = 0;
         m.turn_re = m.turn_im = m.turn_power = 0;
+        search_carrier(m);
         m.previous_statistic = end;
         m.previous_end = m.cell_end;
         m.cell_end += m.period;
         return false;
     }
+    m.quiet = 0;
     const bool one = end > 0;
     m.run = one ? m.run + 1 : 0;
     if (!one)
         m.turn_re = m.turn_im = m.turn_power = 0;
     else if (m.run > kTurnSettle)
-        add_turn(m);
+        add_turn(m, m.previous_end, m.cell_end);
+    follow_levels(m, m.cell_end, one, size);
 
     // Between two cells of different tones the statistic crosses zero where
     // its window straddles them equally: at the midpoint when the clock is
@@ -204,41 +286,35 @@ bool end_cell(FilteredMeasure& m)
     const double middle = statistic_at(m, (m.previous_end + m.cell_end) / 2);
     const double late = -middle * (m.previous_statistic - end) / 4;  // in cells
     m.previous_statistic = end;
-    m.period = within_speed_range(m, m.period - kPeriodGain * late * m.cell);
-    m.previous_end = m.cell_end;
-    m.cell_end += m.period - kPhaseGain * late * m.cell;
-    return one;
-}
 
-// Takes one input sample; true when a cell ended with it, its bit then in one.
-bool take_sample(FilteredMeasure& m, int8_t sample, bool& one)
-{
-    // Unsigned, so that the integrators may wrap: the combs take the wrap out again.
-    m.integrators[0] += static_cast<uint64_t>(int64_t{sample});
-    m.integrators[1] += m.integrators[0];
-    m.integrators[2] += m.integrators[1];
-    if (++m.input_phase < m.decimation)
-        return false;
-    m.input_phase = 0;
-    uint64_t y = m.integrators[2];
-    for (uint64_t& comb : m.combs) {
-        const uint64_t previous = comb;
-        comb = y;
-        y -= previous;
+    double phase_gain = kPhaseGain, period_gain = kPeriodGain, offset = late;
+    if (m.learn_low_phase && !one) {
+        learn_phase(m, m.cell_end, false);
+        m.learn_low_phase = false;
+        m.phases_known = true;
+    } else if (m.phases_known) {
+        const double lateness = phase_lateness(m, m.cell_end, one);
+        // Where the tones change, the offset seen there says how far the
+        // phases have strayed: their sum is where the clock truly stands.
+        if (late != 0) {
+            const SpeedBank& b = bank(m);
+            double& phase = one ? m.high_phase : m.low_phase;
+            phase =
+                plain_wrap(phase + kPhaseLearning * (one ? b.high_step : b.low_step) * m.period * (late - lateness));
+        }
+        // A cell much quieter than its tone's usual (a dropout) says little.
+        const FilteredScore& s = score(m, static_cast<int64_t>(m.cell_end + 0.5));
+        const double usual = one ? m.high_power : m.low_power;
+        const double seen = one ? s.high : s.low;
+        const double weight = usual > 0 && seen < usual / 4 ? 4 * seen / usual : 1;
+        offset = weight * size * lateness;
+        phase_gain = kCellPhaseGain;
+        period_gain = kCellPeriodGain;
     }
-    ++m.count;
-    const double value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
-    m.samples[m.count & (kFilteredRing - 1)] = value;
-    m.samples[(m.count & (kFilteredRing - 1)) + kFilteredRing] = value;
-
-    if (m.run >= kCarrierRun)
-        catch_start_bit(m);
-    // A cell is decided a window after its end, so that a start bit caught
-    // meanwhile can still move it.
-    if (m.count < m.cell_end + m.tones.length + 1)
-        return false;
-    one = end_cell(m);
-    return true;
+    set_period(m, m.period - period_gain * offset * m.cell);
+    m.previous_end = m.cell_end;
+    m.cell_end += m.period - phase_gain * offset * m.period;
+    return one;
 }
 
 int32_t at_least_one(double length)
@@ -272,17 +348,78 @@ int32_t lengths_of(FilteredMeasure& m, bool one, int32_t period)
 }
 }  // namespace
 
-void filtered_measure_set_up(FilteredMeasure& m, int32_t rate)
+void filtered_measure_set_up(FilteredMeasure& m, int32_t source_rate)
 {
     m = FilteredMeasure{};
-    set_up(m, rate);
+    m.rate = source_rate;
+    const double rate = source_rate > kFilteredLowestRate ? source_rate : kFilteredLowestRate;
+    m.decimation = static_cast<int32_t>(rate / kFilteredInternalRate);
+    if (m.decimation < 1)
+        m.decimation = 1;
+    const double internal_rate = rate / m.decimation;
+    m.cell = internal_rate / kLowToneHz;
+    m.input_cell = rate / kLowToneHz;
+    const double d = m.decimation;
+    m.cic_scale = 1 / (d * d * d);
+
+    for (int i = 0; i < kSpeedBanks; ++i) {
+        SpeedBank& b = m.banks[i];
+        b.speed = (70 + 2 * i) / 100.0;  // whole hundredths, so that 1 is exact
+        // The correlators span the whole cells that fit, the most of a cell that sees no other.
+        int length = static_cast<int>(m.cell / b.speed + 0.5);
+        length = length > kMaxTemplateLength ? kMaxTemplateLength : length;
+        // Tones of speed s at this rate are the nominal ones at rate / s.
+        make_tone_templates(b.tones, length, internal_rate / b.speed);
+        const double low_gain = decimator_gain(kLowToneHz * b.speed, rate, m.decimation);
+        const double high_gain = decimator_gain(kHighToneHz * b.speed, rate, m.decimation);
+        b.tones.low_weight /= low_gain * low_gain;
+        b.tones.high_weight /= high_gain * high_gain;
+        b.high_step = 2 * kPi * kHighToneHz * b.speed / internal_rate;
+        b.low_step = b.high_step / 2;
+    }
+    for (FilteredScore& s : m.scores)
+        s.bank = -1;
+    m.bank = 0;
+    set_period(m, m.cell);
+    m.cell_end = m.cell;
+    m.certainty = 1;
+}
+
+bool filtered_take_sample(FilteredMeasure& m, int8_t sample, bool& one)
+{
+    // Unsigned, so that the integrators may wrap: the combs take the wrap out again.
+    m.integrators[0] += static_cast<uint64_t>(int64_t{sample});
+    m.integrators[1] += m.integrators[0];
+    m.integrators[2] += m.integrators[1];
+    if (++m.input_phase < m.decimation)
+        return false;
+    m.input_phase = 0;
+    uint64_t y = m.integrators[2];
+    for (uint64_t& comb : m.combs) {
+        const uint64_t previous = comb;
+        comb = y;
+        y -= previous;
+    }
+    ++m.count;
+    const double value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
+    m.samples[m.count & (kFilteredRing - 1)] = value;
+    m.samples[(m.count & (kFilteredRing - 1)) + kFilteredRing] = value;
+
+    if (m.run >= kCarrierRun)
+        catch_start_bit(m);
+    // A cell is decided a window after its end, so that a start bit caught
+    // meanwhile can still move it.
+    if (m.count < m.cell_end + bank(m).tones.length + 1)
+        return false;
+    one = end_cell(m);
+    return true;
 }
 
 bool measure_cycle_filtered(FilteredMeasure& m, int8_t sample, bool ended, int32_t bit_period, int64_t& length)
 {
     ++m.read;
     bool one = false;
-    if (take_sample(m, sample, one)) {
+    if (filtered_take_sample(m, sample, one)) {
         length = lengths_of(m, one, bit_period);
     } else if (ended) {
         // The input ended inside a cell: what was read of it is its length.

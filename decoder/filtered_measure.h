@@ -3,13 +3,18 @@
 
 #include "decoder/tone_templates.h"
 
-// The filtered measure, for hissy recordings. The signal is decimated to a
-// few samples a bit cell; two correlators, one for each tone, score every
-// window of one cell; a bit clock, set on the start bit after each carrier and
-// pulled along by every change of tone, says where the cells end; and each
-// cell's bit is the tone that scores more over the whole cell, or 0 where the
-// scores have looked like hiss alone for a while. The bit is handed to the
-// frame decoder as the cycle lengths that it reads as that bit.
+// The filtered measure, for hissy and worn recordings. The signal is
+// decimated to a few samples a bit cell; two correlators, one for each tone,
+// score every window of one cell, made for the tape's speed of the moment
+// (from a bank of them, 30 % slow to 34 % fast); a bit clock says where the
+// cells end. The clock is set on the start bit after each carrier, at the
+// carrier's speed, and then re-timed at every cell by where the cell's tone
+// stands in its cycle: both tones start every cell at the same point of their
+// cycle, so the phase of the cell's correlation tells how early or late the
+// clock is, and the changes of tone keep those phases true. Each cell's bit is
+// the tone that scores more over the whole cell, or 0 where the scores have
+// looked like hiss alone for a while. The bit is handed to the frame decoder as the cycle
+// lengths that it reads as that bit.
 
 // Internal samples are taken at this rate or a little above (the input rate
 // divided by a whole number): eight or more a bit cell.
@@ -17,14 +22,27 @@ constexpr int32_t kFilteredInternalRate = 9600;
 // Rates below this are measured as if they were this (no tape fits in them).
 constexpr int32_t kFilteredLowestRate = 4800;
 // Internal samples remembered, a power of two: the clock looks back up to
-// three cells and a window, which this holds twice over at any rate.
-constexpr int kFilteredRing = 128;
+// three cells and a window, which this holds twice over at any rate and speed.
+constexpr int kFilteredRing = 256;
+// The speeds that correlators are made for: 0.70 to 1.34 in steps of 0.02,
+// the nominal speed among them.
+constexpr int kSpeedBanks = 33;
+constexpr double kSlowestSpeed = 0.70;
+constexpr double kFastestSpeed = 1.34;
 
 // The score of the window of one cell that ends at an internal sample.
 struct FilteredScore {
-    int64_t index;            // the internal sample it ends at
-    double statistic;         // +1 for a pure 2400 Hz tone, -1 for a pure 1200 Hz one, 0 for silence
-    double high_re, high_im;  // the 2400 Hz correlation
+    int64_t index;                            // the internal sample it ends at
+    int32_t bank;                             // the correlators it was taken with
+    double low, high;                         // each tone's power, a unit tone of its kind scoring 1
+    double low_re, low_im, high_re, high_im;  // the correlations themselves
+};
+
+// Correlators for one speed.
+struct SpeedBank {
+    double speed;
+    ToneTemplates tones;
+    double low_step, high_step;  // each tone's turn per internal sample, in radians
 };
 
 struct FilteredMeasure {
@@ -33,10 +51,8 @@ struct FilteredMeasure {
     double cell;         // internal samples per bit cell at the nominal tape speed
     double input_cell;   // input samples per bit cell at the nominal tape speed
     double cic_scale;    // undoes the decimator's gain
-    ToneTemplates tones;
-    // The high tone's turn per internal sample, in radians and as a unit complex number.
-    double high_step;
-    double high_turn_re, high_turn_im;
+    SpeedBank banks[kSpeedBanks];
+    int32_t bank;  // the bank of the clock's period
 
     // Decimator: three integrators at the input rate, three combs at the internal rate.
     uint64_t integrators[3];
@@ -59,6 +75,17 @@ struct FilteredMeasure {
     double previous_statistic;  // at previous_end
     int32_t run;                // cells in a row read as 1 bits
     double certainty;           // running size of the statistic at cell ends
+    int32_t quiet;              // cells since the last search for a carrier's speed
+
+    // How loud each tone comes through: running powers of cells read as it.
+    double low_power, high_power;
+
+    // Where each tone stands in its cycle at a cell's end, as the angle of
+    // its correlation there less its turn from the window's middle: learnt
+    // on the first start bit, kept true by the changes of tone.
+    bool phases_known;
+    bool learn_low_phase;  // the next 0 bit learns the low tone's
+    double low_phase, high_phase;
 
     // The carrier's turn: the 2400 Hz correlation at each sample times the
     // conjugate of the one a sample before, summed over the current run of 1
@@ -66,14 +93,20 @@ struct FilteredMeasure {
     double turn_re, turn_im;
     double turn_power;  // the sum of the squared correlations, for the turn's coherence
 
+    // How sure the last bit decided was: the size of its statistic, 0 (a
+    // toss-up) to 1 (one tone alone).
+    double bit_certainty;
+
     double length_carry;  // fraction of an input sample owed to the next length
     int32_t queued;       // a 1 bit's second length, still to be handed out; 0: none
     int64_t read;         // samples taken into the cell being measured
     int64_t taken;        // samples the last length handed out took from the input
 };
 
-// Forgets the signal and sets the measure up for samples taken at rate.
-void filtered_measure_set_up(FilteredMeasure& m, int32_t rate);
+// Sets m up for samples at source_rate, forgetting the signal.
+void filtered_measure_set_up(FilteredMeasure& m, int32_t source_rate);
+// Takes one input sample into m; true when a cell ended with it, its bit then in one.
+bool filtered_take_sample(FilteredMeasure& m, int8_t sample, bool& one);
 // Takes one sample; true when it ended a cell, whose first cycle length (as
 // the frame decoder reads the bit at bit_period) is then in length; a 1 bit's
 // second one waits in queued. ended: the input ended before this sample.

@@ -10,3 +10,7 @@ constexpr double kPi = 3.14159265358979323846;
 double plain_sin(double x);
 // cos x, as plain_sin.
 double plain_cos(double x);
+// The angle of (x, y) in (-pi, pi], as atan2(y, x); 0 for (0, 0).
+double plain_atan2(double y, double x);
+// angle moved into (-pi, pi] by whole turns.
+double plain_wrap(double angle);

@@ -5,7 +5,7 @@ constexpr double kLowToneHz = 1200.0;   // a 0 bit: one cycle a bit cell
 constexpr double kHighToneHz = 2400.0;  // a 1 bit: two cycles a bit cell
 
 // The longest correlator, in samples.
-constexpr int kMaxTemplateLength = 16;
+constexpr int kMaxTemplateLength = 24;
 
 // Correlators over one bit cell, a complex pair for each tone. Each pair is
 // blind to a constant and to the other tone, so that an offset scores

@@ -339,7 +339,20 @@ TEST(PlainTrig, MatchesTheMathsLibrary)
     for (double x = -60; x < 60; x += 0.0137) {
         ASSERT_NEAR(plain_sin(x), std::sin(x), 1e-13) << x;
         ASSERT_NEAR(plain_cos(x), std::cos(x), 1e-13) << x;
+        ASSERT_NEAR(plain_wrap(x), std::remainder(x, 2 * kPi), 1e-12) << x;
     }
+    // Every quadrant, the axes, and sizes far apart.
+    for (double r : {1e-9, 0.3, 1.0, 250.0}) {
+        for (double a = -kPi + 1e-3; a < kPi; a += 0.0071) {
+            ASSERT_NEAR(plain_atan2(r * std::sin(a), r * std::cos(a)), std::atan2(std::sin(a), std::cos(a)), 1e-12)
+                << r << " " << a;
+        }
+        EXPECT_NEAR(plain_atan2(0, r), 0, 1e-15);
+        EXPECT_NEAR(plain_atan2(r, 0), kPi / 2, 1e-12);
+        EXPECT_NEAR(plain_atan2(0, -r), kPi, 1e-12);
+        EXPECT_NEAR(plain_atan2(-r, 0), -kPi / 2, 1e-12);
+    }
+    EXPECT_EQ(plain_atan2(0, 0), 0);
 }
 
 // The score of a tone on each correlator pair, as the measure weighs it.

@@ -253,6 +253,37 @@ private:
             s.seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
         } else if (a == "--speed") {
             s.speed = parse_double(a, value(a), 0.01, 100.0);
+        } else if (a == "--wow") {
+            s.wow_depth = parse_double(a, value(a), 0.0, 0.99);
+        } else if (a == "--wow-hz") {
+            s.wow_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--flutter") {
+            s.flutter_depth = parse_double(a, value(a), 0.0, 0.99);
+        } else if (a == "--flutter-hz") {
+            s.flutter_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--azimuth") {
+            s.channel_delay_ms = parse_double(a, value(a), 0.0, 1000.0);
+        } else if (a == "--dropouts") {
+            s.dropout_rate = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--dropout-ms") {
+            s.dropout_ms = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--dropout-db") {
+            s.dropout_db = parse_double(a, value(a), -200.0, 0.0);
+        } else if (a == "--dropout-seed") {
+            s.dropout_seed = parse_unsigned(a, value(a), std::numeric_limits<uint64_t>::max());
+        } else if (a == "--lowpass-order") {
+            const std::string& v = value(a);
+            s.lowpass_order = parse_int(a, v, 2);
+            if (s.lowpass_order != 2 && s.lowpass_order != 4)
+                bad(a, v);
+        } else if (a == "--pole") {
+            s.pole_hz = parse_double(a, value(a), 0.0, kBig);
+        } else if (a == "--harmonic") {
+            s.second_harmonic = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--drift") {
+            s.drift = parse_double(a, value(a), 0.0, 1.0);
+        } else if (a == "--drift-hz") {
+            s.drift_hz = parse_double(a, value(a), 0.0, kBig);
         } else if (a == "--fade") {
             s.fade_depth = parse_double(a, value(a), 0.0, 1.0);
         } else if (a == "--fade-hz") {
@@ -397,9 +428,23 @@ Signal:
   --noise SD             Gaussian noise, SD as a fraction of full scale (default 0)
   --seed N               noise seed (default 1)
   --speed F              tape speed, 1.05 = 5% fast (default 1)
+  --wow D                wow: the speed swings by D of itself either way, 0..0.99 (default 0)
+  --wow-hz F             its rate (default 0.5)
+  --flutter D            flutter, as wow (default 0); D and the wow's add up to under 1
+  --flutter-hz F         its rate (default 8)
+  --azimuth MS           two heads MS ms apart, their channels mixed to one (default 0)
+  --dropouts N           dropouts a minute, at random (default 0)
+  --dropout-ms MS        each one's length (default 10)
+  --dropout-db DB        its depth below the tone, -200..0 (default -30)
+  --dropout-seed N       where they fall (default 1)
   --fade DEPTH           tremolo: the tone's level dips by DEPTH, 0..1 (default 0)
   --fade-hz F            dips per second (default 2)
-  --lowpass HZ           fourth-order low-pass on the tone at HZ (default none)
+  --lowpass HZ           Butterworth low-pass on the tone at HZ (default none)
+  --lowpass-order N      its order, 2 or 4 (default 4)
+  --pole HZ              one-pole low-pass on the tone at HZ (default none)
+  --harmonic H           second-harmonic distortion: H of a full tone's level, 0..1 (default 0)
+  --drift D              the offset wanders by D either way, 0..1 (default 0)
+  --drift-hz F           as a sine of this rate (default 0.25)
   --hum A                mains hum of peak A, 0..1 of full scale (default 0)
   --hum-hz F             hum frequency (default 50)
   --clip C               cut every sample to -C..C, 0..1 (default 1)

@@ -7,7 +7,7 @@
 
 namespace synth {
 
-std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOptions& o)
+std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOptions& o, std::vector<BlockSpan>* spans)
 {
     Renderer r(o);
     const bool cutting = o.cut_block >= 0;
@@ -25,11 +25,16 @@ std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOpt
             r.silence(o.gap_seconds);
         r.carrier(starts_file ? o.first_carrier_cycles : o.carrier_cycles);
 
+        const double start = r.seconds();
         if (cutting && i == static_cast<size_t>(o.cut_block)) {
             r.bytes(std::span<const uint8_t>(b.bytes).first(o.cut_bytes));
+            if (spans)
+                spans->push_back({start, r.seconds()});
             return r.take();
         }
         r.bytes(b.bytes);
+        if (spans)
+            spans->push_back({start, r.seconds()});
         if (b.last) {
             r.carrier(o.tail_carrier_cycles);
             if (i + 1 < blocks.size())

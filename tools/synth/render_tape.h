@@ -12,7 +12,11 @@ namespace synth {
 // was not a last block) and carrier_cycles otherwise; after a last block tail carrier, then
 // a gap if more blocks follow; trail silence. With cut_block >= 0 the recording ends after
 // cut_bytes bytes of that block. Throws std::invalid_argument on bad options or a cut that
-// does not fit the blocks.
-std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOptions& o);
+// does not fit the blocks. When spans is given, it receives where each block rendered lies.
+struct BlockSpan {
+    double start, end;  // seconds into the recording: the sync byte's start bit, and the end of the last frame
+};
+std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOptions& o,
+                               std::vector<BlockSpan>* spans = nullptr);
 
 }  // namespace synth

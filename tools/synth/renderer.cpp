@@ -21,11 +21,18 @@ double wave(Shape shape, double phase)
 
 }  // namespace
 
-Renderer::Renderer(const SignalOptions& o) : o_(o), noise_(o.seed)
+Renderer::Renderer(const SignalOptions& o)
+    : o_(o),
+      profile_(speed_profile(o)),
+      noise_(o.seed),
+      dropouts_(o.dropout_rate, o.dropout_ms / 1000.0, o.dropout_db, o.dropout_seed),
+      delay_(o.channel_delay_ms / 1000.0 * o.sample_rate)
 {
     validate(o_);
     if (o_.lowpass_hz > 0.0)
-        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate);
+        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate, o_.lowpass_order);
+    if (o_.pole_hz > 0.0)
+        pole_.emplace(o_.pole_hz, o_.sample_rate);
 }
 
 void Renderer::silence(double seconds)
@@ -72,37 +79,89 @@ void Renderer::block(const Block& b, int carrier_cycles_before)
 std::vector<float> Renderer::take()
 {
     time_ = 0.0;
+    tape_ = 0.0;
+    pieces_.clear();
+    dropouts_ = Dropouts(o_.dropout_rate, o_.dropout_ms / 1000.0, o_.dropout_db, o_.dropout_seed);
     if (lowpass_)
-        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate);
+        lowpass_.emplace(o_.lowpass_hz, o_.sample_rate, o_.lowpass_order);
+    if (pole_)
+        pole_.emplace(o_.pole_hz, o_.sample_rate);
     return std::exchange(samples_, {});
 }
 
 void Renderer::cycle(double frequency)
 {
-    span_of(o_.sample_rate / (frequency * o_.speed), true);
+    if (!profile_.varies()) {
+        span_of(o_.sample_rate / (frequency * o_.speed), true);
+        return;
+    }
+    // A cycle's length of tape; the recording time it takes follows from the speed.
+    const double rate = o_.sample_rate;
+    const double length = rate / frequency;
+    const double end = profile_.recording_seconds((tape_ + length) / rate, time_ / rate) * rate;
+    add({time_, end, length, tape_, true});
+    tape_ += length;
 }
 
 // Fills every sample position n with time_ <= n < time_ + length; samples_.size() is
 // always the first position at or after time_.
 void Renderer::span_of(double length, bool tone)
 {
-    const double start = time_;
-    const double end = time_ + length;
-    for (double n = static_cast<double>(samples_.size()); n < end; n += 1.0) {
-        push(tone ? wave(o_.shape, std::fmod((n - start) / length + o_.phase_degrees / 360.0, 1.0)) : 0.0);
+    add({time_, time_ + length, length, tape_, tone});
+    if (profile_.varies())
+        tape_ = profile_.tape_seconds(time_ / o_.sample_rate) * o_.sample_rate;
+}
+
+void Renderer::add(const Piece& p)
+{
+    pieces_.push_back(p);
+    while (pieces_.size() > 1 && pieces_.front().end < p.start - delay_)
+        pieces_.pop_front();
+    for (double n = static_cast<double>(samples_.size()); n < p.end; n += 1.0) {
+        double w = wave_at(p, n);
+        if (delay_ > 0.0)
+            w = (w + wave_at(n - delay_)) / 2;
+        push(w);
     }
-    time_ = end;
+    time_ = p.end;
+}
+
+double Renderer::wave_at(const Piece& p, double n) const
+{
+    if (!p.tone)
+        return 0.0;
+    const double into =
+        profile_.varies() ? profile_.tape_seconds(n / o_.sample_rate) * o_.sample_rate - p.tape_start : n - p.start;
+    return wave(o_.shape, std::fmod(into / p.length + o_.phase_degrees / 360.0, 1.0));
+}
+
+double Renderer::wave_at(double n) const
+{
+    for (auto p = pieces_.rbegin(); p != pieces_.rend(); ++p)
+        if (p->start <= n)
+            return wave_at(*p, n);
+    return 0.0;  // before the recording began
 }
 
 void Renderer::push(double w)
 {
     const double seconds = static_cast<double>(samples_.size()) / o_.sample_rate;
     double tone = o_.amplitude * (o_.invert ? -w : w);
+    tone *= dropouts_.gain(seconds);
     if (o_.fade_depth > 0.0)
         tone *= 1.0 - o_.fade_depth * (1.0 - std::cos(2.0 * std::numbers::pi * o_.fade_hz * seconds)) / 2.0;
     if (lowpass_)
         tone = lowpass_->step(tone);
+    if (pole_)
+        tone = pole_->step(tone);
+    if (o_.second_harmonic > 0.0 && o_.amplitude > 0.0) {
+        // x + 2h x^2 / a turns a sine of peak a into one with a second harmonic of h a;
+        // its mean, h a, is taken out again.
+        tone += o_.second_harmonic * (2.0 * tone * tone / o_.amplitude - o_.amplitude);
+    }
     double v = tone + o_.dc_offset;
+    if (o_.drift > 0.0)
+        v += o_.drift * std::sin(2.0 * std::numbers::pi * o_.drift_hz * seconds);
     if (o_.hum > 0.0)
         v += o_.hum * std::sin(2.0 * std::numbers::pi * o_.hum_hz * seconds);
     if (o_.noise > 0.0)

@@ -24,10 +24,22 @@ void validate(const SignalOptions& o)
     require(o.phase_degrees >= 0.0 && o.phase_degrees < 360.0, "phase_degrees");
     require(o.noise >= 0.0 && std::isfinite(o.noise), "noise");
     require(o.speed > 0.0 && std::isfinite(o.speed), "speed");
+    require(o.wow_depth >= 0.0 && o.flutter_depth >= 0.0 && o.wow_depth + o.flutter_depth < 1.0, "wow_depth");
+    require(o.wow_hz >= 0.0 && std::isfinite(o.wow_hz), "wow_hz");
+    require(o.flutter_hz >= 0.0 && std::isfinite(o.flutter_hz), "flutter_hz");
+    require(o.channel_delay_ms >= 0.0 && o.channel_delay_ms <= 1000.0, "channel_delay_ms");
+    require(o.dropout_rate >= 0.0 && std::isfinite(o.dropout_rate), "dropout_rate");
+    require(o.dropout_ms >= 0.0 && std::isfinite(o.dropout_ms), "dropout_ms");
+    require(o.dropout_db <= 0.0 && o.dropout_db >= -200.0, "dropout_db");
     require(o.fade_depth >= 0.0 && o.fade_depth <= 1.0, "fade_depth");
     require(o.fade_hz >= 0.0 && std::isfinite(o.fade_hz), "fade_hz");
     // The filter needs its corner below the Nyquist frequency.
     require(o.lowpass_hz >= 0.0 && o.lowpass_hz < o.sample_rate / 2.0, "lowpass_hz");
+    require(o.lowpass_order == 2 || o.lowpass_order == 4, "lowpass_order");
+    require(o.pole_hz >= 0.0 && std::isfinite(o.pole_hz), "pole_hz");
+    require(o.second_harmonic >= 0.0 && o.second_harmonic <= 1.0, "second_harmonic");
+    require(o.drift >= 0.0 && o.drift <= 1.0, "drift");
+    require(o.drift_hz >= 0.0 && std::isfinite(o.drift_hz), "drift_hz");
     require(o.hum >= 0.0 && o.hum <= 1.0, "hum");
     require(o.hum_hz >= 0.0 && std::isfinite(o.hum_hz), "hum_hz");
     require(o.clip > 0.0 && o.clip <= 1.0, "clip");
@@ -38,6 +50,11 @@ void validate(const SignalOptions& o)
     require(o.lead_silence_seconds >= 0.0 && std::isfinite(o.lead_silence_seconds), "lead_silence_seconds");
     require(o.trail_silence_seconds >= 0.0 && std::isfinite(o.trail_silence_seconds), "trail_silence_seconds");
     require(o.cut_block >= -1, "cut_block");
+}
+
+SpeedProfile speed_profile(const SignalOptions& o)
+{
+    return {o.speed, o.wow_depth, o.wow_hz, o.flutter_depth, o.flutter_hz};
 }
 
 }  // namespace synth

@@ -90,6 +90,34 @@ TEST(CliParse, TakesEveryOption)
                                         "3",
                                         "--lowpass",
                                         "2500",
+                                        "--wow",
+                                        "0.06",
+                                        "--wow-hz",
+                                        "0.5",
+                                        "--flutter",
+                                        "0.02",
+                                        "--flutter-hz",
+                                        "12",
+                                        "--azimuth",
+                                        "0.2",
+                                        "--dropouts",
+                                        "10",
+                                        "--dropout-ms",
+                                        "30",
+                                        "--dropout-db",
+                                        "-40",
+                                        "--dropout-seed",
+                                        "9",
+                                        "--lowpass-order",
+                                        "2",
+                                        "--pole",
+                                        "400",
+                                        "--harmonic",
+                                        "0.1",
+                                        "--drift",
+                                        "0.2",
+                                        "--drift-hz",
+                                        "0.3",
                                         "--hum",
                                         "0.4",
                                         "--hum-hz",
@@ -161,6 +189,20 @@ TEST(CliParse, TakesEveryOption)
     EXPECT_DOUBLE_EQ(s.fade_depth, 0.9);
     EXPECT_DOUBLE_EQ(s.fade_hz, 3);
     EXPECT_DOUBLE_EQ(s.lowpass_hz, 2500);
+    EXPECT_DOUBLE_EQ(s.wow_depth, 0.06);
+    EXPECT_DOUBLE_EQ(s.wow_hz, 0.5);
+    EXPECT_DOUBLE_EQ(s.flutter_depth, 0.02);
+    EXPECT_DOUBLE_EQ(s.flutter_hz, 12);
+    EXPECT_DOUBLE_EQ(s.channel_delay_ms, 0.2);
+    EXPECT_DOUBLE_EQ(s.dropout_rate, 10);
+    EXPECT_DOUBLE_EQ(s.dropout_ms, 30);
+    EXPECT_DOUBLE_EQ(s.dropout_db, -40);
+    EXPECT_EQ(s.dropout_seed, 9u);
+    EXPECT_EQ(s.lowpass_order, 2);
+    EXPECT_DOUBLE_EQ(s.pole_hz, 400);
+    EXPECT_DOUBLE_EQ(s.second_harmonic, 0.1);
+    EXPECT_DOUBLE_EQ(s.drift, 0.2);
+    EXPECT_DOUBLE_EQ(s.drift_hz, 0.3);
     EXPECT_DOUBLE_EQ(s.hum, 0.4);
     EXPECT_DOUBLE_EQ(s.hum_hz, 60);
     EXPECT_DOUBLE_EQ(s.clip, 0.3);
@@ -287,11 +329,15 @@ TEST(CliParse, RefusesBadCommandLines)
         {{"-o", "t.raw", "--amplitude", "1.5", "A:text=x"}, "--amplitude"},
         {{"-o", "t.raw", "--dc", "-2", "A:text=x"}, "--dc"},
         {{"-o", "t.raw", "--speed", "0", "A:text=x"}, "--speed"},
-        {{"-o", "t.raw", "--fade", "1.2", "A:text=x"}, "--fade"},          // deeper than silence
-        {{"-o", "t.raw", "--clip", "0", "A:text=x"}, "--clip"},            // nothing left
-        {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},  // over 32 bits
-        {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},      // no ':'
-        {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},      // empty range
+        {{"-o", "t.raw", "--fade", "1.2", "A:text=x"}, "--fade"},            // deeper than silence
+        {{"-o", "t.raw", "--clip", "0", "A:text=x"}, "--clip"},              // nothing left
+        {{"-o", "t.raw", "--wow", "1", "A:text=x"}, "--wow"},                // the tape would stop
+        {{"-o", "t.raw", "--dropout-db", "3", "A:text=x"}, "--dropout-db"},  // a dropout is a loss
+        {{"-o", "t.raw", "--azimuth", "-0.1", "A:text=x"}, "--azimuth"},
+        {{"-o", "t.raw", "--lowpass-order", "3", "A:text=x"}, "--lowpass-order"},  // 2 or 4
+        {{"-o", "t.raw", "--load", "0x1FFFFFFFF", "A:text=x"}, "--load"},          // over 32 bits
+        {{"-o", "t.raw", "--corrupt", "3", "A:text=x"}, "--corrupt"},              // no ':'
+        {{"-o", "t.raw", "--repeat", "2:2", "A:text=x"}, "--repeat"},              // empty range
         {{"-o", "t.raw", "--cut", "a:1", "A:text=x"}, "--cut"},
         {{"-o", "t.raw", "--bits", "8", "A:text=x"}, "--bits needs WAV"},  // WAV only
         {{"-o", "t.raw", "--data-size", "zero", "A:text=x"}, "--data-size needs WAV"},
@@ -409,6 +455,8 @@ TEST_F(CliFiles, ReportsFailuresWithTheirExitStatus)
         {{"-o", out, "--cut", "1:0", "A:text=x"}, 2, "cut"},           // no block 1
         // A low-pass with its corner at the Nyquist frequency.
         {{"-o", out, "--rate", "8000", "--lowpass", "4000", "A:text=x"}, 2, "lowpass_hz"},
+        // Wow and flutter that would stop the tape between them.
+        {{"-o", out, "--wow", "0.6", "--flutter", "0.5", "A:text=x"}, 2, "wow_depth"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
