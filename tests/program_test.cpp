@@ -27,11 +27,12 @@ std::vector<uint8_t> raw_of(const std::vector<synth::Block>& blocks, synth::Sign
     return synth::to_raw_bytes(synth::render_tape(blocks, signal), false);
 }
 
-std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal())
+std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal(),
+                            int channels = 2)
 {
     synth::WavOptions w;
     w.sample_rate = signal.sample_rate;
-    w.channels = 2;
+    w.channels = channels;
     return synth::to_wav_bytes(synth::render_tape(blocks, signal), w);
 }
 
@@ -107,6 +108,7 @@ std::vector<Case> cases()
 {
     const std::vector<uint8_t> tape = raw_of(small_tape());
     const std::vector<uint8_t> wav = wav_of(small_tape());
+    const std::vector<uint8_t> mono = wav_of(small_tape(), small_tape_signal(), 1);
     synth::SignalOptions hissy = small_tape_signal();
     hissy.noise = 0.02;
     hissy.seed = 3;
@@ -215,6 +217,22 @@ std::vector<Case> cases()
          6,
          "ERROR : no tape block was read whole from $DIR/right.wav (no damaged block either)\n"
          "Its left channel is silent while its right channel carries a signal: try -c r.\n",
+         "out.uef",
+         Left::Nothing},
+        // -c on a file of one channel: a letter reads that channel, a number must name it.
+        {"a mono file with -c r",
+         {{"mono.wav", mono}},
+         {"-i", "$DIR/mono.wav", "-c", "r", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"a mono file with -c 2",
+         {{"mono.wav", mono}},
+         {"-i", "$DIR/mono.wav", "-c", "2", "-o", "$DIR/out.uef"},
+         3,
+         "ERROR : wav file has 1 channel; there is no channel 2 to take with -c: $DIR/mono.wav\n",
          "out.uef",
          Left::Nothing},
         // Whether the tape came through whole.
