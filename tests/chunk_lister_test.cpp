@@ -6,6 +6,7 @@
 
 #include "tests/small_tape.h"
 #include "tests/support/files.h"
+#include "tests/support/images.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,7 +85,8 @@ TEST_F(ChunkLister, SaysWhatIsWrongWithADamagedImage)
         {"a gzip stream without its end",
          {cut},
          2,
-         "cassora-chunks: " + cut + ": the compressed stream is damaged or cut short\n"},
+         "cassora-chunks: " + cut + ": the compressed stream is cut short: it ends after " +
+             std::to_string(decompressed(image).size()) + " bytes of the image\n"},
         {"not an image", {dir.path("t.raw")}, 2, "cassora-chunks: " + dir.path("t.raw") + ": not a UEF image\n"},
         {"no such file", {dir.path("none.uef")}, 2, "cassora-chunks: " + dir.path("none.uef") + ": cannot be opened\n"},
         {"no file named", {}, 1, ""},
