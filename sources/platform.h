@@ -9,7 +9,7 @@
 // Routes Ctrl+C, SIGTERM and the console's close button to request_stop().
 void install_stop_handlers();
 
-// Standard output and error write their bytes unchanged (no CR LF on any platform).
+// Standard input, output and error carry their bytes unchanged (no CR LF on any platform).
 void use_binary_standard_streams();
 
 // True when stream writes to a terminal (a console on Windows), where a line

@@ -25,6 +25,7 @@ void install_stop_handlers()
 
 void use_binary_standard_streams()
 {
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 }
