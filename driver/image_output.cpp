@@ -1,6 +1,7 @@
 #include "driver/image_output.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "driver/command_line.h"
@@ -18,7 +19,12 @@ void image_output_reset()
 bool prepare_image_output(const char* name, const std::vector<const char*>& inputs)
 {
     image_output.target = open_image_target(name, inputs);
-    return image_output.target.problem == TargetProblem::kNone;
+    const ImageTarget& target = image_output.target;
+    // Before anything is read: a run killed outright leaves its blocks there.
+    if (target.announce_partial)
+        std::fprintf(stderr, "Writing the image to %s until the run ends: its name with .partial is too long.\n",
+                     target.partial.c_str());
+    return target.problem == TargetProblem::kNone;
 }
 
 ConversionResult image_target_refusal()
