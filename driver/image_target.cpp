@@ -53,7 +53,7 @@ ImageTarget create_partial(ImageTarget target)
     const size_t name_length = path.filename().string().size();
     const std::string folder = path.parent_path().string();
     const size_t longest = longest_file_name(folder.empty() ? "." : folder.c_str());
-    // Said before anything is read, on Windows too, where some file systems take longer paths than programs may.
+    // Refused here with the true reason: Windows would only say that no such file is there (and wine takes it).
     if (name_length > longest)
         return cannot_create(target, std::strerror(ENAMETOOLONG));
     for (int n = 1; n <= kMaxPartialNames; ++n) {
