@@ -14,16 +14,20 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 include(GNUInstallDirs)
 set(CASSORA_PROGRAMS cassora cassora-chunks)
 if(WIN32)
-  # Flat, as Windows users unpack a zip: the programs beside README.txt,
-  # whose CR LF line ends every Windows editor shows.
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/README.txt
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${PROJECT_BINARY_DIR}/README.txt
-      -P ${PROJECT_SOURCE_DIR}/cmake/WriteCrlf.cmake
-    DEPENDS README.md cmake/WriteCrlf.cmake
-    COMMENT "README.txt with CR LF line ends")
-  add_custom_target(readme_txt ALL DEPENDS ${PROJECT_BINARY_DIR}/README.txt)
+  # Flat, as Windows users unpack a zip: the programs beside README.txt and
+  # LICENSE.txt, whose CR LF line ends every Windows editor shows.
+  foreach(text README.md LICENSE)
+    get_filename_component(stem ${text} NAME_WE)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${stem}.txt
+      COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${text} -DOUT=${PROJECT_BINARY_DIR}/${stem}.txt
+        -P ${PROJECT_SOURCE_DIR}/cmake/WriteCrlf.cmake
+      DEPENDS ${text} cmake/WriteCrlf.cmake
+      COMMENT "${stem}.txt with CR LF line ends")
+    list(APPEND crlf_texts ${PROJECT_BINARY_DIR}/${stem}.txt)
+  endforeach()
+  add_custom_target(crlf_texts ALL DEPENDS ${crlf_texts})
   install(TARGETS ${CASSORA_PROGRAMS} RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${crlf_texts} DESTINATION .)
 else()
   # The pages carry the version text in their footer.
   foreach(page cassora.1 cassora-chunks.1)
@@ -32,7 +36,10 @@ else()
   endforeach()
   install(TARGETS ${CASSORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES examples/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # Named as Debian wants it in a package's documentation folder.
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # The recording the READMEs convert, beside the one that describes it.
+  install(FILES examples/README.md examples/tape.wav DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME cassora)

@@ -67,6 +67,15 @@ ConversionResult image_refusal(const ImageFile& image)
     return result;
 }
 
+// Before anything is read: a run killed outright leaves its blocks in the file named.
+void announce_partial(const ImageFile& image, const RunOutput& output)
+{
+    const std::string partial = image.shortened_partial();
+    if (!partial.empty())
+        std::fprintf(output.notes, "Writing the image to %s until the run ends: its name with .partial is too long.\n",
+                     partial.c_str());
+}
+
 // Closes the image and puts it in place when it holds a block; the result's image part.
 void finish_image(ImageFile& image, ConversionResult& result)
 {
@@ -127,6 +136,7 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
         source.close();
         return image_refusal(image);
     }
+    announce_partial(image, output);
     const auto* card = dynamic_cast<const SoundcardSource*>(&source);
     if (card && output.status)
         output.status->announce(*card);
@@ -183,6 +193,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
             names.push_back(input.name);
         if (!image.prepare(settings.output_name, names) || !image.open(kVersionText))
             return image_refusal(image);
+        announce_partial(image, output);
     }
 
     MergedTape merged;

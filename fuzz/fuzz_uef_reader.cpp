@@ -2,9 +2,14 @@
 // walks its chunks. Besides memory faults, the walk is checked against the
 // whole-image reader over the decompressed bytes: the header test, each
 // chunk's id and length, and the wrap to the first chunk after the last.
+// The whole-image reader, from the file and from a stream, is checked
+// against zlib's own file reader: the same bytes, and of a damaged stream
+// at least what that reader keeps.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,9 +28,10 @@ constexpr int kMajor = 0;
 constexpr size_t kMaxInflated = size_t{64} << 20;
 
 // The bytes the reader sees; false when the stream is damaged, where the
-// model says nothing.
-bool inflate_file(const char* path, std::vector<uint8_t>& bytes)
+// model says only that they begin the reader's. whole: read to the end.
+bool inflate_file(const char* path, std::vector<uint8_t>& bytes, bool& whole)
 {
+    whole = false;
     bytes.clear();
     gzFile in = gzopen(path, "rb");
     if (!in)
@@ -38,7 +44,41 @@ bool inflate_file(const char* path, std::vector<uint8_t>& bytes)
     gzerror(in, &error);
     gzclose(in);
     // A stream cut short reads as far as it goes, for the reader as for us.
+    whole = got == 0 && error == Z_OK;
     return got >= 0 && bytes.size() < kMaxInflated && (error == Z_OK || error == Z_BUF_ERROR);
+}
+
+// The whole-image reader, by path and from a stream, against the model.
+void check_image_reader(const char* path, const std::vector<uint8_t>& model, bool modelled, bool model_whole)
+{
+    std::vector<uint8_t> bytes;
+    bool compressed = false;
+    const bool whole = read_image_bytes(path, bytes, compressed);
+    if (modelled) {
+        check(bytes == model, "the image reader's bytes differ from zlib's");
+        check(whole == model_whole, "the image reader's verdict on the stream differs from zlib's");
+    } else {
+        check(!whole, "a stream zlib finds damaged was read whole");
+        check(bytes.size() >= model.size() && std::equal(model.begin(), model.end(), bytes.begin()),
+              "the image reader kept less of a damaged stream than zlib's reader");
+    }
+
+    UefImage by_path;
+    std::string path_problem;
+    const bool path_whole = read_uef_image(path, by_path, path_problem);
+    FILE* in = std::fopen(path, "rb");
+    check(in != nullptr, "the scratch file cannot be opened");
+    UefImage by_stream;
+    std::string stream_problem;
+    const bool stream_whole = read_uef_image(in, by_stream, stream_problem);
+    std::fclose(in);
+    check(path_whole == stream_whole && by_path.chunks == by_stream.chunks && path_problem == stream_problem,
+          "the image read from a stream differs from the image read by its name");
+    UefImage parsed;
+    std::string problem;
+    const bool parsed_whole = parse_uef_image(bytes, parsed, problem);
+    check(path_whole == (whole && parsed_whole) && by_path.chunks == parsed.chunks,
+          "the image differs from its bytes parsed");
 }
 
 // The walk's expected stops: the chunks the whole-image reader finds, in
@@ -92,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> inflated;
     if (!write_file(path, data, size))
         return 0;
-    const bool modelled = inflate_file(path, inflated);
+    bool model_whole = false;
+    const bool modelled = inflate_file(path, inflated, model_whole);
+    check_image_reader(path, inflated, modelled, model_whole);
 
     check(image.open(path, "a", kMinor, kMajor), "an unknown mode was accepted");
     const bool refused = image.open(path, "r", kMinor, kMajor);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,7 +10,7 @@
 // Routes Ctrl+C, SIGTERM and the console's close button to request_stop().
 void install_stop_handlers();
 
-// Standard output and error write their bytes unchanged (no CR LF on any platform).
+// Standard input, output and error carry their bytes unchanged (no CR LF on any platform).
 void use_binary_standard_streams();
 
 // True when stream writes to a terminal (a console on Windows), where a line
@@ -40,6 +41,10 @@ bool same_file(const char* a, const char* b);
 // Creates path for writing, failing when anything is there already; the
 // open descriptor, or -1 with errno set.
 int create_new_file(const char* path);
+// The longest name, in bytes, that a file in folder may have: the file
+// system's limit (pathconf's on POSIX), and on Windows what the whole path's
+// limit leaves of it too; SIZE_MAX when no limit is known.
+size_t longest_file_name(const char* folder);
 // Closes a descriptor that create_new_file gave.
 void close_file(int fd);
 // Asks the system to put what it holds of fd on the disk; false on failure.

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 
 #include "sources/stop_signal.h"
 
@@ -105,6 +107,16 @@ bool same_file(const char* a, const char* b)
 int create_new_file(const char* path)
 {
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+size_t longest_file_name(const char* folder)
+{
+    errno = 0;
+    const long longest = pathconf(folder, _PC_NAME_MAX);
+    if (longest > 0)
+        return static_cast<size_t>(longest);
+    // -1 without errno: the file system sets no limit; with it, the folder could not be asked.
+    return errno ? NAME_MAX : SIZE_MAX;
 }
 
 void close_file(int fd)

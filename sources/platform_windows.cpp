@@ -25,6 +25,7 @@ void install_stop_handlers()
 
 void use_binary_standard_streams()
 {
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 }
@@ -116,6 +117,20 @@ bool same_file(const char* a, const char* b)
 int create_new_file(const char* path)
 {
     return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+size_t longest_file_name(const char* folder)
+{
+    // Programs that do not opt into long paths are held to MAX_PATH for the
+    // whole path, its terminating NUL included, and NTFS to 255 for a name.
+    constexpr size_t kLongestName = 255;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(*folder ? folder : ".", sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
+        return 0;                                                         // the folder's own path leaves no room
+    const size_t used = length + (full[length - 1] == '\\' ? 0 : 1) + 1;  // a separator, and the NUL
+    const size_t room = used < MAX_PATH ? MAX_PATH - used : 0;
+    return room < kLongestName ? room : kLongestName;
 }
 
 void close_file(int fd)

@@ -20,18 +20,35 @@ std::string printable(const uint8_t* bytes, size_t length)
     return printable_tape_name(std::string(reinterpret_cast<const char*>(bytes), length));
 }
 
-void describe_block(const std::vector<uint8_t>& block, FILE* out)
+// A data chunk that holds a whole tape block, header and all.
+bool is_tape_block(const UefChunk& chunk)
+{
+    const std::vector<uint8_t>& block = chunk.data;
+    if (chunk.id != kChunkData || block.empty() || is_dummy_byte(chunk) || block[0] != kSyncByte)
+        return false;
+    return block.size() >= 1 + tape_block_name_length(block.data(), block.size()) + kDataAt;
+}
+
+// "block NAME NN" of a tape block.
+std::string block_name(const std::vector<uint8_t>& block)
 {
     const size_t name_length = tape_block_name_length(block.data(), block.size());
-    const size_t name_end = 1 + name_length;
-    if (block[0] != kSyncByte || block.size() < name_end + kDataAt) {
+    char number[8];
+    std::snprintf(number, sizeof number, " %02x", tape_block_number(block.data(), block.size(), 1 + name_length));
+    return "block " + printable(block.data() + 1, name_length) + number;
+}
+
+void describe_block(const UefChunk& chunk, FILE* out)
+{
+    if (!is_tape_block(chunk)) {
         std::fputs("data, not a whole tape block", out);
         return;
     }
-    const unsigned number = tape_block_number(block.data(), block.size(), name_end);
+    const std::vector<uint8_t>& block = chunk.data;
+    const size_t name_end = 1 + tape_block_name_length(block.data(), block.size());
     const unsigned data_length = tape_block_data_length(block.data(), block.size(), name_end);
-    std::fprintf(out, "block %s %02x, %u data bytes%s%s", printable(block.data() + 1, name_length).c_str(), number,
-                 data_length, tape_block_is_last(block.data(), block.size(), name_end) ? ", last of its file" : "",
+    std::fprintf(out, "%s, %u data bytes%s%s", block_name(block).c_str(), data_length,
+                 tape_block_is_last(block.data(), block.size(), name_end) ? ", last of its file" : "",
                  tape_block_is_bad(block.data(), block.size()) ? ", FAILS the block checks" : "");
 }
 
@@ -48,7 +65,7 @@ void describe(const UefChunk& chunk, FILE* out)
     } else if (is_dummy_byte(chunk)) {
         std::fprintf(out, "dummy byte %02x", chunk.data[0]);
     } else if (chunk.id == kChunkData && !chunk.data.empty()) {
-        describe_block(chunk.data, out);
+        describe_block(chunk, out);
     } else {
         std::fputs("other", out);
     }
@@ -72,4 +89,16 @@ void list_chunks_hex(const UefImage& image, FILE* out)
             std::fprintf(out, "%02x", b);
         std::fputc('\n', out);
     }
+}
+
+std::vector<std::string> blocks_failing_checks(const UefImage& image)
+{
+    std::vector<std::string> failing;
+    uint64_t at = kUefHeaderSize;
+    for (const UefChunk& chunk : image.chunks) {
+        if (is_tape_block(chunk) && tape_block_is_bad(chunk.data.data(), chunk.data.size()))
+            failing.push_back(block_name(chunk.data) + " at byte " + std::to_string(at));
+        at += kUefChunkHeaderSize + chunk.data.size();
+    }
+    return failing;
 }

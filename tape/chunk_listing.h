@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "uef/uef_image.h"
 
@@ -12,3 +14,6 @@ void list_chunks(const UefImage& image, FILE* out);
 // A line a chunk for scripts: the id and the length in hexadecimal and
 // decimal, then the data in hexadecimal ("0110 2 dc05").
 void list_chunks_hex(const UefImage& image, FILE* out);
+// The tape blocks that fail the block checks, in image order, each as
+// "block NAME NN at byte N" (where its chunk begins in the image).
+std::vector<std::string> blocks_failing_checks(const UefImage& image);

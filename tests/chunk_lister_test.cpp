@@ -6,6 +6,7 @@
 
 #include "tests/small_tape.h"
 #include "tests/support/files.h"
+#include "tests/support/images.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,33 +72,214 @@ TEST_F(ChunkLister, ForScriptsEveryByteInHexadecimal)
     EXPECT_EQ(lines[12], "0100 " + std::to_string(blocks[2].bytes.size()) + " " + hex);
 }
 
-TEST_F(ChunkLister, SaysWhatIsWrongWithADamagedImage)
+// True when text is pattern, where each '#' in pattern stands for a number.
+bool matches(const std::string& text, const std::string& pattern)
+{
+    size_t t = 0;
+    for (char p : pattern) {
+        if (p != '#') {
+            if (t >= text.size() || text[t++] != p)
+                return false;
+            continue;
+        }
+        const size_t digits = t;
+        while (t < text.size() && text[t] >= '0' && text[t] <= '9')
+            ++t;
+        if (t == digits)
+            return false;
+    }
+    return t == text.size();
+}
+
+// Damaged copies of the fixture's image, and the listings they give.
+class DamagedImages : public ChunkLister {
+protected:
+    void SetUp() override
+    {
+        ChunkLister::SetUp();
+        const ProgramRun whole = list({image});
+        const ProgramRun hex = list({"-x", image});
+        ASSERT_EQ(whole.exit_code, 0);
+        lines = split_lines(whole.out);
+        lines.erase(lines.begin());  // the image's own line
+        hex_lines = split_lines(hex.out);
+        bytes = decompressed(image);
+        UefImage read;
+        std::string problem;
+        ASSERT_TRUE(parse_uef_image(bytes, read, problem)) << problem;
+        ASSERT_EQ(read.chunks.size(), 15u);
+        size_t at = 12;
+        for (const UefChunk& c : read.chunks) {
+            chunk_at.push_back(at);
+            at += 6 + c.data.size();
+        }
+    }
+
+    // The listing of the first count chunks under name; the chunk at bad, if any, FAILS the block checks.
+    std::string listing(const std::string& name, size_t count, bool compressed = true, size_t bad = 99) const
+    {
+        std::string text = name + ": UEF 0.5, " + (compressed ? "gzip-compressed, " : "not compressed, ") +
+                           std::to_string(count) + " chunks\n";
+        for (size_t i = 0; i < count; ++i)
+            text += lines[i] + (i == bad ? ", FAILS the block checks\n" : "\n");
+        return text;
+    }
+    std::string hex_listing(size_t count) const
+    {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += hex_lines[i] + "\n";
+        return text;
+    }
+
+    std::vector<std::string> lines;      // the whole image's chunk lines
+    std::vector<std::string> hex_lines;  // the same with -x
+    std::vector<uint8_t> bytes;          // the whole image, inflated
+    std::vector<size_t> chunk_at;        // where each chunk begins in it
+};
+
+constexpr size_t kFault01 = 6;    // the chunk of block FAULT 01
+constexpr size_t kAfterIt = 7;    // the chunk after it: the first one that damage there loses
+constexpr size_t kDataByte = 30;  // a data byte of FAULT 01's chunk: its data CRC then fails
+
+TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
 {
     const std::vector<uint8_t> whole = read_file(image);
     const std::string cut = dir.write("cut.uef", std::vector<uint8_t>(whole.begin(), whole.end() - 8));
+    size_t second_run = 0;
+    const std::vector<uint8_t> split = gzip_in_two(bytes, chunk_at[kAfterIt], second_run);
+    const std::string half = dir.write("half.uef", std::vector<uint8_t>(split.begin(), split.begin() + second_run));
+    std::vector<uint8_t> corrupt_bytes = split;
+    corrupt_bytes[second_run] = 0x07;  // a deflate block of the type that does not exist
+    const std::string corrupt = dir.write("corrupt.uef", corrupt_bytes);
+    const std::string plain_cut =
+        dir.write("plain-cut.uef", std::vector<uint8_t>(bytes.begin(), bytes.begin() + chunk_at[kFault01] + 40));
+    std::vector<uint8_t> bad_bytes = bytes;
+    bad_bytes[chunk_at[kFault01] + 6 + kDataByte] ^= 0xff;
+    size_t ignored = 0;
+    const std::string bad = dir.write("bad.uef", gzip_in_two(bad_bytes, 0, ignored));
+    std::string bad_hex = hex_listing(15);
+    {
+        // The flipped byte in FAULT 01's line: "0100 72 " and two digits a byte.
+        const size_t line = bad_hex.find(hex_lines[kFault01]);
+        const size_t digit = line + hex_lines[kFault01].find(' ', 5) + 1 + 2 * kDataByte;
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", bad_bytes[chunk_at[kFault01] + 6 + kDataByte]);
+        bad_hex.replace(digit, 2, two);
+    }
+    const std::string raw = dir.path("t.raw");
+    const std::string none = dir.path("none.uef");
+
+    const std::string off = std::to_string(chunk_at[kAfterIt]);
+    const std::string cut_err = "cassora-chunks: " + cut + ": the compressed stream is cut short: it ends after " +
+                                std::to_string(bytes.size()) + " bytes of the image\n";
+    const std::string half_err = "cassora-chunks: " + half + ": the compressed stream is cut short: it ends after " +
+                                 off + " bytes of the image\n";
+    const std::string bad_err = "cassora-chunks: " + bad + ": block FAULT 01 at byte " +
+                                std::to_string(chunk_at[kFault01]) + " fails the block checks\n";
+    const std::string plain_cut_err = "cassora-chunks: " + plain_cut + ": the chunk at byte " +
+                                      std::to_string(chunk_at[kFault01]) + " is cut short\n";
     struct Case {
         const char* what;
         std::vector<std::string> args;
         int exit_code;
-        std::string err;
+        std::string out;
+        std::string err;  // '#' stands for any number
     } cases[] = {
-        {"a gzip stream without its end",
-         {cut},
+        {"a gzip stream without its trailer", {cut}, 2, listing(cut, 15), cut_err},
+        {"a gzip stream cut short after FAULT 01", {half}, 2, listing(half, kAfterIt), half_err},
+        {"a gzip stream damaged after FAULT 01: what inflates is listed",
+         {corrupt},
          2,
-         "cassora-chunks: " + cut + ": the compressed stream is damaged or cut short\n"},
-        {"not an image", {dir.path("t.raw")}, 2, "cassora-chunks: " + dir.path("t.raw") + ": not a UEF image\n"},
-        {"no such file", {dir.path("none.uef")}, 2, "cassora-chunks: " + dir.path("none.uef") + ": cannot be opened\n"},
-        {"no file named", {}, 1, ""},
-        {"two files", {image, image}, 1, ""},
+         listing(corrupt, kAfterIt),
+         "cassora-chunks: " + corrupt + ": the compressed stream is damaged before byte # of the file " +
+             "(invalid block type): it stops after " + off + " bytes of the image\n"},
+        {"a plain image cut in the middle of FAULT 01",
+         {plain_cut},
+         2,
+         listing(plain_cut, kFault01, false),
+         plain_cut_err},
+        {"a block that fails its checks", {bad}, 3, listing(bad, 15, true, kFault01), bad_err},
+        {"not an image", {raw}, 2, "", "cassora-chunks: " + raw + ": not a UEF image\n"},
+        {"no such file", {none}, 2, "", "cassora-chunks: " + none + ": cannot be opened\n"},
+        {"several images: each in turn, and the highest code",
+         {image, plain_cut, bad, none},
+         3,
+         listing(image, 15) + listing(plain_cut, kFault01, false) + listing(bad, 15, true, kFault01),
+         plain_cut_err + bad_err + "cassora-chunks: " + none + ": cannot be opened\n"},
+        {"a whole image and a damaged one", {half, image}, 2, listing(half, kAfterIt) + listing(image, 15), half_err},
+        {"two files", {image, image}, 0, listing(image, 15) + listing(image, 15), ""},
+        {"-x of several: each under its name",
+         {"-x", image, half},
+         2,
+         image + ":\n" + hex_listing(15) + half + ":\n" + hex_listing(kAfterIt),
+         half_err},
+        {"-x of a block that fails its checks: its exit code too", {"-x", bad}, 3, bad_hex, bad_err},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ProgramRun run = list(c.args);
         EXPECT_EQ(run.exit_code, c.exit_code);
-        if (c.exit_code == 1)
-            EXPECT_EQ(run.err.rfind("usage: cassora-chunks", 0), 0u) << run.err;
-        else
-            EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_TRUE(matches(run.err, c.err)) << run.err;
+    }
+}
+
+TEST_F(ChunkLister, AWrongCommandLineShowsTheUsage)
+{
+    const std::vector<std::string> cases[] = {
+        {},             // no image named
+        {"-x"},         // -x alone
+        {"-y", image},  // no such option
+        {image, "-x"},  // the option after the image
+        {"--", image},  // no such option either
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const ProgramRun run = list(args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("usage: cassora-chunks", 0), 0u) << run.err;
+    }
+}
+
+// "-" reads the image from standard input, a file or a pipe, gzip-compressed or plain.
+TEST_F(DamagedImages, ReadFromStandardInput)
+{
+    const std::string plain = dir.write("plain.uef", bytes);
+    size_t second_run = 0;
+    std::vector<uint8_t> corrupt_bytes = gzip_in_two(bytes, chunk_at[kAfterIt], second_run);
+    corrupt_bytes[second_run] = 0x07;
+    const std::string corrupt = dir.write("corrupt.uef", corrupt_bytes);
+    const std::string in = "(standard input)";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        int exit_code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"a gzip image", {"-"}, image, 0, listing(in, 15), ""},
+        {"a plain image", {"-"}, plain, 0, listing(in, 15, false), ""},
+        {"for scripts", {"-x", "-"}, image, 0, hex_listing(15), ""},
+        {"a damaged image: what inflates",
+         {"-"},
+         corrupt,
+         2,
+         listing(in, kAfterIt),
+         "cassora-chunks: (standard input): the compressed stream is damaged before byte # of the file (invalid block "
+         "type): it stops after " +
+             std::to_string(chunk_at[kAfterIt]) + " bytes of the image\n"},
+        {"among files", {image, "-"}, plain, 0, listing(image, 15) + listing(in, 15, false), ""},
+    };
+    for (const Feed feed : {Feed::kFile, Feed::kPipe}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (feed == Feed::kPipe ? ", through a pipe" : ", from a file"));
+            const ProgramRun run = run_program_fed(CASSORA_CHUNKS, c.args, c.input, feed);
+            EXPECT_EQ(run.exit_code, c.exit_code);
+            EXPECT_EQ(run.out, c.out);
+            EXPECT_TRUE(matches(run.err, c.err)) << run.err;
+        }
     }
 }
 

@@ -3,7 +3,15 @@
 // that convert whole, in part or not at all, and for names it must not write.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,11 +35,12 @@ std::vector<uint8_t> raw_of(const std::vector<synth::Block>& blocks, synth::Sign
     return synth::to_raw_bytes(synth::render_tape(blocks, signal), false);
 }
 
-std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal())
+std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal(),
+                            int channels = 2)
 {
     synth::WavOptions w;
     w.sample_rate = signal.sample_rate;
-    w.channels = 2;
+    w.channels = channels;
     return synth::to_wav_bytes(synth::render_tape(blocks, signal), w);
 }
 
@@ -107,6 +116,7 @@ std::vector<Case> cases()
 {
     const std::vector<uint8_t> tape = raw_of(small_tape());
     const std::vector<uint8_t> wav = wav_of(small_tape());
+    const std::vector<uint8_t> mono = wav_of(small_tape(), small_tape_signal(), 1);
     synth::SignalOptions hissy = small_tape_signal();
     hissy.noise = 0.02;
     hissy.seed = 3;
@@ -225,6 +235,22 @@ std::vector<Case> cases()
          6,
          "ERROR : no tape block was read whole from $DIR/right.wav (no damaged block either)\n"
          "Its left channel is silent while its right channel carries a signal: try -c r.\n",
+         "out.uef",
+         Left::Nothing},
+        // -c on a file of one channel: a letter reads that channel, a number must name it.
+        {"a mono file with -c r",
+         {{"mono.wav", mono}},
+         {"-i", "$DIR/mono.wav", "-c", "r", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"a mono file with -c 2",
+         {{"mono.wav", mono}},
+         {"-i", "$DIR/mono.wav", "-c", "2", "-o", "$DIR/out.uef"},
+         3,
+         "ERROR : wav file has 1 channel; there is no channel 2 to take with -c: $DIR/mono.wav\n",
          "out.uef",
          Left::Nothing},
         // Whether the tape came through whole.
@@ -461,6 +487,79 @@ TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
         EXPECT_EQ(run.err, "ERROR : will not write the image " + name + " over the recording " + recording +
                                ": they are the same file\n");
         EXPECT_EQ(read_file(recording), wav);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The longest name a file in folder may have, by the platform's rule: on
+// Windows what MAX_PATH (259 characters and a NUL) leaves of the whole path,
+// at most 255; elsewhere the file system's.
+size_t longest_name_in(const std::string& folder)
+{
+#ifdef _WIN32
+    return std::min<size_t>(255, 259 - (folder.size() + 1));
+#else
+    return static_cast<size_t>(pathconf(folder.c_str(), _PC_NAME_MAX));
+#endif
+}
+
+// An image name that is valid but leaves no room for ".partial" is written
+// through a shorter file beside it, which the run names before it reads
+// anything; a killed run's file of that kind is kept as any .partial is.
+TEST(Program, AnImageNameTooLongForItsPartialFile)
+{
+    struct Case {
+        const char* what;
+        size_t short_of_longest;  // how much shorter than the longest name the image's name is (-1: longer)
+        bool partial_left;        // the shortened .partial is there already, left by a killed run
+    } cases[] = {
+        {"room for .partial: nothing to say", 8, false},
+        {"5 short of the longest: 250 characters on Linux", 5, false},
+        {"the longest name", 0, false},
+        {"the longest name, its short .partial left by a killed run", 0, true},
+        {"a name longer than the folder takes", static_cast<size_t>(-1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string recording = dir.write("t.wav", wav_of(small_tape()));
+        const size_t length = longest_name_in(dir.root()) - c.short_of_longest;
+        const std::string name = std::string(length - 4, 'n') + ".uef";
+        const std::string image = dir.path(name);
+        const std::string left = dir.path(name.substr(0, length - 8) + ".partial");
+        if (c.partial_left)
+            write_file(left, kOldImageBytes);
+        const std::string partial = c.partial_left ? dir.path(name.substr(0, length - 9) + ".partial2") : left;
+
+        const ProgramRun run = run_cassora({"-i", recording, "-o", image});
+        std::set<std::string> files = {"t.wav"};
+        if (c.partial_left)
+            files.insert(fs::path(left).filename().string());
+        if (length > longest_name_in(dir.root())) {
+            EXPECT_EQ(run.exit_code, 4);
+            EXPECT_EQ(run.err,
+                      "ERROR : could not create output file: " + image + " (" + std::strerror(ENAMETOOLONG) + ")\n");
+        } else {
+            EXPECT_EQ(run.exit_code, 0);
+            const std::string wrote = "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n";
+            EXPECT_EQ(run.err, c.short_of_longest >= 8 ? wrote
+                                                       : "Writing the image to " + partial +
+                                                             " until the run ends: its name with .partial is too "
+                                                             "long.\n" +
+                                                             wrote);
+            EXPECT_EQ(image_blocks(image).size(), 3u);
+            files.insert(name);
+        }
+        std::set<std::string> there;
+        for (const auto& entry : fs::directory_iterator(dir.root()))
+            there.insert(entry.path().filename().string());
+        EXPECT_EQ(there, files);
+        if (c.partial_left) {
+            EXPECT_EQ(read_text(left), kOldImageBytes);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,45 +146,72 @@ TEST(PosixFaults, ADeviceIsWrittenInPlace)
 }
 
 // Killed outright in the middle of a conversion, the program leaves an
-// earlier image as it was and the blocks it had written beside it, readable;
-// the next run neither overwrites them nor leaves anything behind.
+// earlier image as it was and the blocks it had written beside it, readable,
+// in the file named .partial or, for a name too long for that, in the one it
+// named on standard error before it read anything; the next run neither
+// overwrites them nor leaves anything behind.
 TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
 {
-    TempDir dir;
-    const std::vector<synth::Block> blocks = small_tape();
-    const std::string image = dir.write("out.uef", std::string("UEF File!\0\x05\x00", 12) + "earlier");
-    const std::vector<uint8_t> earlier = read_file(image);
-    const std::string fifo = dir.path("tape.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ChildSetup setup;
-    setup.args = {CASSORA_BINARY, "-i", fifo, "-o", image};
-    setup.stdout_path = dir.path("out.txt");
-    const pid_t child = start_child(setup);
-    ASSERT_GT(child, 0);
-    const int writer = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    // The tape up to the middle of FAULT 01: FAULT 00 is read whole, and the program waits for more.
-    std::vector<uint8_t> tape = small_tape_raw();
-    tape.resize(tape.size() * 2 / 3);
-    ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
-    ASSERT_TRUE(wait_until([&] { return read_text(dir.path("out.txt")).find("FAULT 00") != std::string::npos; },
-                           std::chrono::seconds(10)));
-    kill(child, SIGKILL);
-    wait_child(child, std::chrono::seconds(10));
-    close(writer);
+    const size_t longest = static_cast<size_t>(pathconf(testing::TempDir().c_str(), _PC_NAME_MAX));
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"a short name", "out.uef"},
+        {"a name too long for .partial", std::string(longest - 4, 'n') + ".uef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::vector<synth::Block> blocks = small_tape();
+        const std::string image = dir.write(c.name, std::string("UEF File!\0\x05\x00", 12) + "earlier");
+        const std::vector<uint8_t> earlier = read_file(image);
+        const std::string fifo = dir.path("tape.fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        ChildSetup setup;
+        setup.args = {CASSORA_BINARY, "-i", fifo, "-o", image};
+        setup.stdout_path = dir.path("out.txt");
+        setup.stderr_path = dir.path("err.txt");
+        const pid_t child = start_child(setup);
+        ASSERT_GT(child, 0);
+        const int writer = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        // The tape up to the middle of FAULT 01: FAULT 00 is read whole, and the program waits for more.
+        std::vector<uint8_t> tape = small_tape_raw();
+        tape.resize(tape.size() * 2 / 3);
+        ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
+        ASSERT_TRUE(wait_until([&] { return read_text(dir.path("out.txt")).find("FAULT 00") != std::string::npos; },
+                               std::chrono::seconds(10)));
+        kill(child, SIGKILL);
+        wait_child(child, std::chrono::seconds(10));
+        close(writer);
 
-    EXPECT_EQ(read_file(image), earlier);
-    UefImage left;
-    std::string problem;
-    EXPECT_FALSE(read_uef_image(image + ".partial", left, problem)) << "a killed run cannot end its stream";
-    EXPECT_EQ(image_tape_blocks(left.chunks), std::vector<std::vector<uint8_t>>{blocks[0].bytes});
-    const std::vector<uint8_t> partial = read_file(image + ".partial");
+        // Where the blocks are: as the run said, or beside the image as always.
+        const std::string said = read_text(dir.path("err.txt"));
+        const std::string before = "Writing the image to ",
+                          after = " until the run ends: its name with .partial is too long.\n";
+        std::string partial = image + ".partial";
+        if (said.starts_with(before) && said.ends_with(after))
+            partial = said.substr(before.size(), said.size() - before.size() - after.size());
+        else
+            EXPECT_EQ(said, "") << "the run said nothing else before it was killed";
+        EXPECT_EQ(c.name.size() + 8 > longest, partial != image + ".partial") << "named: " << said;
+        EXPECT_EQ(read_file(image), earlier);
+        UefImage left;
+        std::string problem;
+        EXPECT_FALSE(read_uef_image(partial, left, problem)) << "a killed run cannot end its stream";
+        EXPECT_EQ(image_tape_blocks(left.chunks), std::vector<std::vector<uint8_t>>{blocks[0].bytes});
+        const std::vector<uint8_t> kept = read_file(partial);
 
-    const ProgramRun again = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", image});
-    EXPECT_EQ(again.exit_code, 0);
-    EXPECT_EQ(image_tape_blocks(checked_image(image)).size(), blocks.size());
-    EXPECT_EQ(read_file(image + ".partial"), partial);
-    EXPECT_FALSE(file_exists(image + ".partial2"));
+        const ProgramRun again = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", image});
+        EXPECT_EQ(again.exit_code, 0);
+        EXPECT_EQ(image_tape_blocks(checked_image(image)).size(), blocks.size());
+        EXPECT_EQ(read_file(partial), kept);
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.root()))
+            ++files;
+        EXPECT_EQ(files, 6u) << "the recording, the FIFO, the image, the killed run's blocks and its two outputs";
+    }
 }
 
 }  // namespace

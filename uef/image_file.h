@@ -50,6 +50,10 @@ public:
     const char* same_input() const { return target_.same_input; }
     // The file that holds the blocks written when the image could not take them; empty: none.
     const std::string& kept() const { return kept_; }
+    // The file the image is written to until the run ends, when its name is
+    // not the image's with .partial (that was too long): the run says it at
+    // its start, so that a killed run's blocks can be found. Empty: none such.
+    std::string shortened_partial() const { return target_.announce_partial ? target_.partial : std::string(); }
 
     // Each block goes to the disk as well: a capture cannot be played again.
     bool sync_each_block = false;

@@ -28,6 +28,57 @@ ImageTarget cannot_create(ImageTarget target, const std::string& reason)
     target.reason = reason;
     return target;
 }
+
+// path with suffix in place of the end of its name, so that the name is no
+// longer than before: valid wherever path's own name is. Cut between
+// characters of UTF-8; empty when no character of the name would be left.
+std::string shortened(const std::string& path, const std::string& suffix)
+{
+    const size_t name_length = fs::path(path).filename().string().size();
+    if (name_length <= suffix.size())
+        return "";
+    size_t end = path.size() - suffix.size();
+    const size_t name_start = path.size() - name_length;
+    while (end > name_start && (static_cast<unsigned char>(path[end]) & 0xc0) == 0x80)  // a UTF-8 continuation byte
+        --end;
+    if (end <= name_start)
+        return "";
+    return path.substr(0, end) + suffix;
+}
+
+// Creates the file the image is written to until it is whole (see image_target.h).
+ImageTarget create_partial(ImageTarget target)
+{
+    const fs::path path(target.path);
+    const size_t name_length = path.filename().string().size();
+    const std::string folder = path.parent_path().string();
+    const size_t longest = longest_file_name(folder.empty() ? "." : folder.c_str());
+    // Refused here with the true reason: Windows would only say that no such file is there (and wine takes it).
+    if (name_length > longest)
+        return cannot_create(target, std::strerror(ENAMETOOLONG));
+    for (int n = 1; n <= kMaxPartialNames; ++n) {
+        const std::string suffix = ".partial" + (n == 1 ? "" : std::to_string(n));
+        // A name the folder takes, as it takes the image's own.
+        const bool too_long = name_length + suffix.size() > longest;
+        std::string candidate = too_long ? shortened(target.path, suffix) : target.path + suffix;
+        target.fd = candidate.empty() ? -1 : create_new_file(candidate.c_str());
+        // A limit the folder did not tell, such as that of the whole path.
+        if (target.fd < 0 && errno == ENAMETOOLONG && !too_long) {
+            candidate = shortened(target.path, suffix);
+            target.fd = candidate.empty() ? -1 : create_new_file(candidate.c_str());
+        }
+        if (target.fd >= 0) {
+            target.partial = candidate;
+            target.announce_partial = candidate != target.path + suffix;
+            return target;
+        }
+        if (candidate.empty())
+            errno = ENAMETOOLONG;
+        if (errno != EEXIST)
+            break;
+    }
+    return cannot_create(target, std::strerror(errno));
+}
 }  // namespace
 
 ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs)
@@ -62,17 +113,7 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
                 target.path = resolved.string();
         }
     }
-    for (int n = 1; n <= kMaxPartialNames; ++n) {
-        const std::string candidate = target.path + ".partial" + (n == 1 ? "" : std::to_string(n));
-        target.fd = create_new_file(candidate.c_str());
-        if (target.fd >= 0) {
-            target.partial = candidate;
-            return target;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return cannot_create(target, std::strerror(errno));
+    return create_partial(target);
 }
 
 void discard_image_target(ImageTarget& target)

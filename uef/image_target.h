@@ -7,7 +7,10 @@
 // ".partial", or ".partial2" and on when that is taken) and given the
 // image's name only once it holds a block. A run killed outright leaves that
 // file, readable up to its last block, and no later run overwrites it.
-// Devices and FIFOs are written in place.
+// When the name with ".partial" added is too long for the folder while the
+// image's own is not, the file is the start of the image's name followed by
+// ".partial", no longer than the image's name, and named at the start of the
+// run (announce_partial). Devices and FIFOs are written in place.
 
 enum class TargetProblem {
     kNone,
@@ -17,10 +20,11 @@ enum class TargetProblem {
 };
 
 struct ImageTarget {
-    std::string name;     // the image as the user named it
-    std::string path;     // where it lands, links resolved
-    std::string partial;  // where it is written until then; empty when written in place
-    int fd = -1;          // partial, open for writing until the image takes it over; or -1
+    std::string name;               // the image as the user named it
+    std::string path;               // where it lands, links resolved
+    std::string partial;            // where it is written until then; empty when written in place
+    bool announce_partial = false;  // partial is a shortened name: say it on standard error at the start of the run
+    int fd = -1;                    // partial, open for writing until the image takes it over; or -1
     TargetProblem problem = TargetProblem::kNone;
     std::string reason;                // the system's reason when it cannot be created or put in place
     const char* same_input = nullptr;  // with kIsTheInput: the input the name leads to

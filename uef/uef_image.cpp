@@ -4,7 +4,17 @@
 
 #include <cstring>
 
+#include "uef/image_stream.h"
 #include "uef/uef_file.h"
+
+namespace {
+// The bytes begin as a UEF image does, as far as there are any.
+bool begins_as_uef(const std::vector<uint8_t>& bytes)
+{
+    const size_t magic_seen = bytes.size() < sizeof kUefMagic ? bytes.size() : sizeof kUefMagic;
+    return std::memcmp(bytes.data(), kUefMagic, magic_seen) == 0;
+}
+}  // namespace
 
 bool parse_uef_image(const std::vector<uint8_t>& bytes, UefImage& image, std::string& problem)
 {
@@ -13,8 +23,7 @@ bool parse_uef_image(const std::vector<uint8_t>& bytes, UefImage& image, std::st
         problem = "the file is empty";
         return false;
     }
-    const size_t magic_seen = bytes.size() < sizeof kUefMagic ? bytes.size() : sizeof kUefMagic;
-    if (std::memcmp(bytes.data(), kUefMagic, magic_seen) != 0) {
+    if (!begins_as_uef(bytes)) {
         problem = "not a UEF image";
         return false;
     }
@@ -46,33 +55,41 @@ bool read_image_bytes(const std::string& path, std::vector<uint8_t>& bytes, bool
 {
     bytes.clear();
     compressed = false;
-    gzFile in = gzopen(path.c_str(), "rb");
+    FILE* in = std::fopen(path.c_str(), "rb");
     if (!in)
         return false;
-    uint8_t buffer[65536];
-    int got = 0;
-    while ((got = gzread(in, buffer, sizeof buffer)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    compressed = !gzdirect(in);
-    // A stream cut short reads as far as it goes and says so only at the close.
-    return gzclose(in) == Z_OK && got == 0;
+    ImageStream stream = read_image_stream(in);
+    std::fclose(in);
+    bytes = std::move(stream.bytes);
+    compressed = stream.compressed;
+    return stream.whole;
+}
+
+bool read_uef_image(FILE* in, UefImage& image, std::string& problem)
+{
+    image = UefImage{};
+    const ImageStream stream = read_image_stream(in);
+    image.compressed = stream.compressed;
+    const bool parsed = parse_uef_image(stream.bytes, image, problem);
+    if (stream.whole)
+        return parsed;
+    // Bytes that are no image say more than where the stream broke off.
+    if (stream.bytes.empty() || begins_as_uef(stream.bytes))
+        problem = stream.problem;
+    return false;
 }
 
 bool read_uef_image(const std::string& path, UefImage& image, std::string& problem)
 {
     image = UefImage{};
-    std::vector<uint8_t> bytes;
-    const bool whole = read_image_bytes(path, bytes, image.compressed);
-    if (!whole && bytes.empty() && !image.compressed) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
         problem = "cannot be opened";
         return false;
     }
-    const bool parsed = parse_uef_image(bytes, image, problem);
-    if (!whole) {
-        problem = "the compressed stream is damaged or cut short";
-        return false;
-    }
-    return parsed;
+    const bool whole = read_uef_image(in, image, problem);
+    std::fclose(in);
+    return whole;
 }
 
 bool is_uef_image(const std::string& path)

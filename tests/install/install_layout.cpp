@@ -10,7 +10,9 @@ const std::set<std::string> kInstalledFiles = {
     "share/man/man1/cassora.1",
     "share/man/man1/cassora-chunks.1",
     "share/doc/cassora/README.md",
+    "share/doc/cassora/copyright",
     "share/doc/cassora/examples/README.md",
+    "share/doc/cassora/examples/tape.wav",
 };
 
 std::set<std::string> files_under(const std::string& root)

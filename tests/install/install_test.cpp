@@ -45,6 +45,9 @@ TEST_P(Install, PutsEveryFileInItsPlaceAndTheProgramRuns)
         expected.insert(root_in_top + f);
     EXPECT_EQ(files_under(top), expected);
     EXPECT_EQ(read_text(root + "/share/doc/cassora/README.md"), read_text(CASSORA_SOURCE_DIR "/README.md"));
+    EXPECT_EQ(read_text(root + "/share/doc/cassora/copyright"), read_text(CASSORA_SOURCE_DIR "/LICENSE"));
+    EXPECT_EQ(read_file(root + "/share/doc/cassora/examples/tape.wav"),
+              read_file(CASSORA_SOURCE_DIR "/examples/tape.wav"));
     const ProgramRun installed = run_program(root + "/bin/cassora", {"-h"});
     EXPECT_EQ(installed.exit_code, 1);
     EXPECT_EQ(installed.out, run_cassora({"-h"}).out);

@@ -67,8 +67,10 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRun)
     for (const std::string& f : kInstalledFiles)
         expected.insert("usr/" + f);
     EXPECT_EQ(files_under(root), expected);
+    EXPECT_EQ(read_text(root + "/usr/share/doc/cassora/copyright"), read_text(CASSORA_SOURCE_DIR "/LICENSE"));
 
-    const std::string example = CASSORA_SOURCE_DIR "/examples/tape.wav";
+    // The example recording as the package installs it.
+    const std::string example = root + "/usr/share/doc/cassora/examples/tape.wav";
     const ProgramRun convert = run_program(root + "/usr/bin/cassora", {"-i", example, "-o", dir.path("tape.uef")});
     EXPECT_EQ(convert.exit_code, 0);
     EXPECT_EQ(convert.err, "Wrote " + dir.path("tape.uef") + ": 3 files in 4 blocks; every file came through whole.\n");

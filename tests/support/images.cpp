@@ -1,11 +1,13 @@
 #include "tests/support/images.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <sstream>
 
 #include "tape/image_content.h"
+#include "uef/uef_file.h"
 
 std::vector<UefChunk> image_chunks(const std::string& path)
 {
@@ -25,6 +27,39 @@ std::vector<uint8_t> decompressed(const std::string& path)
     std::vector<uint8_t> bytes;
     bool compressed = false;
     EXPECT_TRUE(read_image_bytes(path, bytes, compressed)) << path << ": damaged or cut short";
+    return bytes;
+}
+
+std::vector<uint8_t> gzip_in_two(const std::vector<uint8_t>& bytes, size_t split, size_t& second_run)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&z, bytes.size()) + 64);
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    // A full flush ends on a byte boundary: the next deflate block starts at a byte of its own.
+    z.avail_in = static_cast<uInt>(split);
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    second_run = z.total_out;
+    z.avail_in = static_cast<uInt>(bytes.size() - split);
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::vector<uint8_t> uef_bytes(const std::vector<UefChunk>& chunks)
+{
+    std::vector<uint8_t> bytes(kUefMagic, kUefMagic + sizeof kUefMagic);
+    bytes.insert(bytes.end(), {5, 0});
+    for (const UefChunk& c : chunks) {
+        const uint32_t length = static_cast<uint32_t>(c.data.size());
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.id >> 8),
+                                   static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                   static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)});
+        bytes.insert(bytes.end(), c.data.begin(), c.data.end());
+    }
     return bytes;
 }
 

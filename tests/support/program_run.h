@@ -12,6 +12,12 @@ struct ProgramRun {
 };
 // Runs program with args (no standard input) and collects its output.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args);
+// How a program's standard input is given the bytes of a file.
+enum class Feed { kFile, kPipe };
+// Runs program with args, its standard input the file input (kFile) or a
+// pipe that the file's bytes are written into (kPipe), and collects its output.
+ProgramRun run_program_fed(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                           Feed feed);
 // Runs the built cassora with args.
 ProgramRun run_cassora(const std::vector<std::string>& args);
 // Runs a command line through the shell; returns its exit code.

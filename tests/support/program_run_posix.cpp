@@ -26,18 +26,35 @@ int run_shell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& args)
+namespace {
+// Runs program with args, its standard input from the shell words before and after it.
+ProgramRun run_with_input(const std::string& before, const std::string& program, const std::vector<std::string>& args,
+                          const std::string& after)
 {
     TempDir dir;
-    std::string command = shell_quote(program);
+    std::string command = before + shell_quote(program);
     for (const std::string& a : args)
         command += " " + shell_quote(a);
-    command += " </dev/null >" + shell_quote(dir.path("out")) + " 2>" + shell_quote(dir.path("err"));
+    command += after + " >" + shell_quote(dir.path("out")) + " 2>" + shell_quote(dir.path("err"));
     ProgramRun run;
     run.exit_code = run_shell(command);
     run.out = read_text(dir.path("out"));
     run.err = read_text(dir.path("err"));
     return run;
+}
+}  // namespace
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args)
+{
+    return run_with_input("", program, args, " </dev/null");
+}
+
+ProgramRun run_program_fed(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                           Feed feed)
+{
+    if (feed == Feed::kPipe)
+        return run_with_input("cat " + shell_quote(input) + " | ", program, args, "");
+    return run_with_input("", program, args, " <" + shell_quote(input));
 }
 
 bool system_gzip_accepts(const std::string& path)

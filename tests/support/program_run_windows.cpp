@@ -41,9 +41,23 @@ HANDLE inheritable(const std::string& path, bool write)
     return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
-}  // namespace
 
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& args)
+// Writes bytes into a pipe's writing end, then closes it; a reader that
+// stops early only cuts the writing short.
+void feed_pipe(HANDLE writer, const std::vector<uint8_t>& bytes)
+{
+    size_t at = 0;
+    DWORD written = 0;
+    while (at < bytes.size() &&
+           WriteFile(writer, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written, nullptr))
+        at += written;
+    CloseHandle(writer);
+}
+
+// Runs program with args, its standard input the handle in (which it inherits);
+// pipe_bytes, when given, are written into pipe_writer while it runs.
+ProgramRun run_with_input(const std::string& program, const std::vector<std::string>& args, HANDLE in,
+                          HANDLE pipe_writer = INVALID_HANDLE_VALUE, const std::vector<uint8_t>& pipe_bytes = {})
 {
     TempDir dir;
     std::string command = shell_quote(program);
@@ -51,7 +65,6 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         command += " " + shell_quote(a);
     ProgramRun run{-1, "", ""};
     {
-        const HANDLE in = inheritable("NUL", false);
         const HANDLE out = inheritable(dir.path("out"), true);
         const HANDLE err = inheritable(dir.path("err"), true);
         STARTUPINFOA startup{};
@@ -63,6 +76,13 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         PROCESS_INFORMATION process{};
         if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
             CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            // The child holds its own copy of the reading end: the pipe ends when the writer closes.
+            CloseHandle(in);
+            in = INVALID_HANDLE_VALUE;
+            if (pipe_writer != INVALID_HANDLE_VALUE) {
+                feed_pipe(pipe_writer, pipe_bytes);
+                pipe_writer = INVALID_HANDLE_VALUE;
+            }
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
             if (GetExitCodeProcess(process.hProcess, &code))
@@ -72,7 +92,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         } else {
             ADD_FAILURE() << "could not start " << command << " (error " << GetLastError() << ")";
         }
-        for (HANDLE h : {in, out, err})
+        for (HANDLE h : {in, out, err, pipe_writer})
             if (h != INVALID_HANDLE_VALUE)
                 CloseHandle(h);
     }
@@ -80,6 +100,29 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     run.out = read_text(dir.path("out"));
     run.err = read_text(dir.path("err"));
     return run;
+}
+}  // namespace
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args)
+{
+    return run_with_input(program, args, inheritable("NUL", false));
+}
+
+ProgramRun run_program_fed(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                           Feed feed)
+{
+    if (feed == Feed::kFile)
+        return run_with_input(program, args, inheritable(input, false));
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    if (!CreatePipe(&reader, &writer, &inherit, 0)) {
+        ADD_FAILURE() << "could not make a pipe (error " << GetLastError() << ")";
+        return ProgramRun{-1, "", ""};
+    }
+    // Only the reading end goes to the child, or the pipe would never end.
+    SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
+    return run_with_input(program, args, reader, writer, read_file(input));
 }
 
 bool system_gzip_accepts(const std::string&)

@@ -1,5 +1,6 @@
-// cassora-chunks: lists the chunks of a UEF image, to see what a conversion
+// cassora-chunks: lists the chunks of UEF images, to see what a conversion
 // wrote (and, with -x, for scripts to read it).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,42 +10,69 @@
 #include "uef/uef_image.h"
 
 namespace {
+// Of several images, the highest code of any is the exit code: the higher, the worse.
 constexpr int kExitWhole = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitDamaged = 2;
+constexpr int kExitBadBlock = 3;
+
+constexpr const char* kStandardInput = "-";
 
 int usage()
 {
     std::fputs(
-        "usage: cassora-chunks [-x] <image.uef>\n"
-        "Lists the chunks of a UEF image (gzip-compressed or plain), one a line.\n"
+        "usage: cassora-chunks [-x] <image.uef>...\n"
+        "Lists the chunks of UEF images (gzip-compressed or plain), one a line; - reads standard input.\n"
         "\t-x prints id, length and the data in hexadecimal, for scripts\n",
         stderr);
     return kExitUsage;
+}
+
+// Lists one image; its exit code. named: each image's lines follow its name, as of several.
+int list_image(const char* name, bool hex, bool named)
+{
+    const bool from_input = std::strcmp(name, kStandardInput) == 0;
+    const char* shown = from_input ? "(standard input)" : name;
+    UefImage image;
+    std::string problem;
+    const bool whole = from_input ? read_uef_image(stdin, image, problem) : read_uef_image(name, image, problem);
+    if (hex) {
+        if (named)
+            std::printf("%s:\n", shown);
+        list_chunks_hex(image, stdout);
+    } else if (whole || !image.chunks.empty()) {
+        std::printf("%s: UEF %u.%u, %s, %zu chunks\n", shown, image.major_version, image.minor_version,
+                    image.compressed ? "gzip-compressed" : "not compressed", image.chunks.size());
+        list_chunks(image, stdout);
+    }
+    // What is wrong comes after the listing, on a terminal too.
+    std::fflush(stdout);
+    int code = kExitWhole;
+    for (const std::string& block : blocks_failing_checks(image)) {
+        std::fprintf(stderr, "cassora-chunks: %s: %s fails the block checks\n", shown, block.c_str());
+        code = kExitBadBlock;
+    }
+    if (!whole) {
+        std::fprintf(stderr, "cassora-chunks: %s: %s\n", shown, problem.c_str());
+        code = std::max(code, kExitDamaged);
+    }
+    return code;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     use_binary_standard_streams();
-    const bool hex = argc == 3 && std::strcmp(argv[1], "-x") == 0;
-    if (argc != (hex ? 3 : 2) || argv[argc - 1][0] == '-')
+    const bool hex = argc > 1 && std::strcmp(argv[1], "-x") == 0;
+    const int first = hex ? 2 : 1;
+    if (first >= argc)
         return usage();
-    const char* path = argv[argc - 1];
+    for (int i = first; i < argc; ++i)
+        if (argv[i][0] == '-' && std::strcmp(argv[i], kStandardInput) != 0)
+            return usage();
 
-    UefImage image;
-    std::string problem;
-    const bool whole = read_uef_image(path, image, problem);
-    if (hex) {
-        list_chunks_hex(image, stdout);
-    } else if (whole || !image.chunks.empty()) {
-        std::printf("%s: UEF %u.%u, %s, %zu chunks\n", path, image.major_version, image.minor_version,
-                    image.compressed ? "gzip-compressed" : "not compressed", image.chunks.size());
-        list_chunks(image, stdout);
-    }
-    if (!whole) {
-        std::fprintf(stderr, "cassora-chunks: %s: %s\n", path, problem.c_str());
-        return kExitDamaged;
-    }
-    return kExitWhole;
+    int code = kExitWhole;
+    for (int i = first; i < argc; ++i)
+        code = std::max(code, list_image(argv[i], hex, argc - first > 1));
+    return code;
 }
