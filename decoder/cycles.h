@@ -11,8 +11,13 @@ constexpr int kHistoryLength = 20;
 // The cycle measures the command line offers.
 enum class CycleMeasure : uint8_t { kPeak, kSign, kFiltered };
 
+// How sure a measure is of a cycle it hands out, 0 to kCertain: the filtered
+// measure says how clearly its bit cell held one tone; the others are sure.
+constexpr uint8_t kCertain = 255;
+
 struct CycleHistory {
     int32_t cycle_history[kHistoryLength] = {};
+    uint8_t certainty[kHistoryLength] = {};  // of each entry
     // Samples taken by every measurement so far: the measurer's position in the recording.
     int64_t samples_measured = 0;
 };
@@ -29,13 +34,15 @@ inline int32_t clamp_length(int64_t length)
 inline void shift_history(CycleHistory& h)
 {
     std::memmove(&h.cycle_history[1], &h.cycle_history[0], (kHistoryLength - 1) * sizeof h.cycle_history[0]);
+    std::memmove(&h.certainty[1], &h.certainty[0], (kHistoryLength - 1) * sizeof h.certainty[0]);
 }
 
 // Ages the history and records a cycle of length samples, taken samples of which were new.
-inline void push_cycle(CycleHistory& h, int64_t length, int64_t taken)
+inline void push_cycle(CycleHistory& h, int64_t length, int64_t taken, uint8_t certainty = kCertain)
 {
     shift_history(h);
     h.cycle_history[0] = clamp_length(length);
+    h.certainty[0] = certainty;
     h.samples_measured += taken;
 }
 

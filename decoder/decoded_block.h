@@ -17,6 +17,9 @@ struct DecodedBlock {
     static constexpr size_t kNoError = SIZE_MAX;
     size_t first_error = kNoError;
     int decoder = 0;  // which of the run's decoders read it
+    // How sure the measure was of each data bit, 0 to kCertain (decoder/cycles.h),
+    // eight a byte, least significant first; empty when the measure says nothing of it.
+    std::vector<uint8_t> bit_certainty;
 
     // Where the block began, in seconds from the start of the recording.
     double start_seconds() const { return rate > 0 ? static_cast<double>(start_sample) / rate : 0.0; }

@@ -51,7 +51,7 @@ template <CycleMeasure M>
 size_t Decoder::take_with(const int8_t* samples, size_t count)
 {
     size_t i = 0;
-    while (!block_ready_ && !finished_) {
+    while (ready_.empty() && !finished_) {
         if (at_boundary_) {
             if (i == count)
                 break;  // whether the input ended is known only with the next sample
@@ -107,10 +107,15 @@ void Decoder::finish()
             cycle_done(length, taken, false);
     }
     // Past the end every sample reads -1, as a source hands it out there.
-    while (!block_ready_ && !finished_) {
-        if (at_boundary_) {
+    while (ready_.empty() && !finished_) {
+        if (at_boundary_ && phase_ != Phase::kFinished) {
             step(true);
             continue;
+        }
+        // Once no block is searched for, cycles go on only for a reading carried on.
+        if (phase_ == Phase::kFinished && !carried_.active) {
+            finished_ = true;
+            break;
         }
         if (take_queued(false))
             continue;
@@ -142,7 +147,7 @@ void Decoder::flush_filtered()
     const double heard_until = filtered_heard_until(*filtered_);
     // Two cells of silence decide every cell begun before the end.
     const auto flush = static_cast<int64_t>(2 * filtered_input_cell(*filtered_)) + 1;
-    for (int64_t i = 0; i < flush && !block_ready_ && !finished_;) {
+    for (int64_t i = 0; i < flush && ready_.empty() && !finished_;) {
         if (at_boundary_) {
             step(false);  // the window is not yet past the cells heard
             continue;
@@ -171,13 +176,33 @@ bool Decoder::take_queued(bool real)
 
 void Decoder::cycle_done(int64_t length, int64_t taken, bool real)
 {
-    push_cycle(cycles_, length, taken);
+    const uint8_t certainty = filtered_ ? static_cast<uint8_t>(filtered_->bit_certainty * kCertain + 0.5) : kCertain;
+    push_cycle(cycles_, length, taken, certainty);
     phantom_cycles_ = real ? 0 : std::min(phantom_cycles_ + 1, kHistoryLength);
+    if (carried_.active && --carried_.slide_left == 0)
+        carry_on();
     if (--slide_left_ > 0)
         return;
     if (slide_decodes_)
         decode_frame(frames_, cycles_);
     at_boundary_ = true;
+}
+
+bool Decoder::frame_heard(const FrameState& frames) const
+{
+    // No cycle the frame was decoded from holds samples past the end of the
+    // input. The second cycle of a 1 stop bit is not looked at; at the end of
+    // a recording it is the one cut short.
+    const int32_t unexamined = frames.frame_flags & kStopBitWasOne ? 1 : 0;
+    return phantom_cycles_ <= kHistoryLength - frames.frame_cycles + unexamined;
+}
+
+void Decoder::append_certainty(std::vector<uint8_t>& certainty, const FrameState& frames) const
+{
+    if (!filtered_)
+        return;
+    for (int8_t entry : frames.data_bit_entry)
+        certainty.push_back(cycles_.certainty[entry]);
 }
 
 void Decoder::slide(int32_t cycles, bool decode)
@@ -211,15 +236,15 @@ void Decoder::step(bool at_end)
                 continue;
             }
             begin_block(*reader_);
+            certainty_.clear();
             phase_ = Phase::kReading;
             continue;
         case Phase::kReading: {
-            // The frame at the window's old end was heard before the end of the input: no
-            // cycle it was decoded from holds samples past it. The second cycle of a 1 stop
-            // bit is not looked at; at the end of a recording it is the one cut short.
-            const int32_t unexamined = frames_.frame_flags & kStopBitWasOne ? 1 : 0;
-            const bool frame_heard = phantom_cycles_ <= kHistoryLength - frames_.frame_cycles + unexamined;
-            switch (read_block(*reader_, frames_, cycles_.samples_measured, at_end, frame_heard)) {
+            const size_t before = block_length(*reader_);
+            const ReadStep read = read_block(*reader_, frames_, cycles_.samples_measured, at_end, frame_heard(frames_));
+            if (block_length(*reader_) > before)
+                append_certainty(certainty_, frames_);
+            switch (read) {
             case ReadStep::kSlide:
                 slide(reader_->slide_cycles, true);
                 return;
@@ -229,31 +254,85 @@ void Decoder::step(bool at_end)
             case ReadStep::kBlockDone:
                 break;
             }
-            {
-                const size_t length = block_length(*reader_);
-                block_.bytes.assign(reader_->block_buffer, reader_->block_end);
-                block_.start_sample = reader_->started_at;
-                block_.end_sample = cycles_.samples_measured;
-                block_.rate = rate_;
-                block_.frame_error = frames_.frame_error != 0;
-                block_.first_error = block_.frame_error ? length : DecodedBlock::kNoError;
-                block_.decoder = id_;
-            }
-            block_ready_ = true;
+            block_read();
             phase_ = Phase::kBetweenBlocks;
             return;
         }
         case Phase::kFinished:
-            finished_ = true;
+            // A reading carried on ends with the input, once its frames there are judged.
+            finished_ = !carried_.active;
             return;
         }
     }
 }
 
+void Decoder::block_read()
+{
+    DecodedBlock block;
+    const size_t length = block_length(*reader_);
+    block.bytes.assign(reader_->block_buffer, reader_->block_end);
+    block.start_sample = reader_->started_at;
+    block.end_sample = cycles_.samples_measured;
+    block.rate = rate_;
+    block.frame_error = frames_.frame_error != 0;
+    block.first_error = block.frame_error ? length : DecodedBlock::kNoError;
+    block.decoder = id_;
+    block.bit_certainty = certainty_;
+    const size_t asked =
+        block.frame_error && settings_.asked_length ? settings_.asked_length(block.bytes.data(), length) : 0;
+    if (asked <= length || asked > kBlockBufferSize || carried_.active) {
+        ready_.push_back(std::move(block));
+        return;
+    }
+    // Its header asks for more: the frames after the failed one are read on.
+    carried_.active = true;
+    carried_.block = std::move(block);
+    carried_.asked = asked;
+    carried_.frames = frames_;
+    carried_.slide_left = frames_.frame_cycles;
+    carried_.realigned = 0;
+}
+
+void Decoder::carry_on()
+{
+    // A frame whose start bit reads 1 begins a cycle early, where a misread
+    // cycle before it put it: the frame is looked for a cycle or two on.
+    constexpr int32_t kMostRealigned = 2;
+    CarriedReading& c = carried_;
+    decode_frame(c.frames, cycles_);
+    if (!frame_heard(c.frames) || c.frames.carrier_detected) {
+        end_carried();
+        return;
+    }
+    if ((c.frames.frame_flags & kStartBitWasOne) && c.realigned < kMostRealigned) {
+        ++c.realigned;
+        c.slide_left = 1;
+        return;
+    }
+    c.realigned = 0;
+    c.block.bytes.push_back(c.frames.frame_byte);
+    append_certainty(c.block.bit_certainty, c.frames);
+    if (c.block.bytes.size() >= c.asked) {
+        end_carried();
+        return;
+    }
+    c.slide_left = c.frames.frame_cycles;
+}
+
+void Decoder::end_carried()
+{
+    carried_.active = false;
+    carried_.block.end_sample = cycles_.samples_measured;
+    ready_.push_back(std::move(carried_.block));
+    if (phase_ == Phase::kFinished)
+        finished_ = true;
+}
+
 DecodedBlock Decoder::take_block()
 {
-    block_ready_ = false;
-    return std::move(block_);
+    DecodedBlock block = std::move(ready_.front());
+    ready_.pop_front();
+    return block;
 }
 
 size_t Decoder::reading_length() const
@@ -263,5 +342,6 @@ size_t Decoder::reading_length() const
 
 int64_t Decoder::frontier() const
 {
-    return reading_length() > 0 ? reader_->started_at : cycles_.samples_measured;
+    const int64_t main = reading_length() > 0 ? reader_->started_at : cycles_.samples_measured;
+    return carried_.active ? std::min(main, carried_.block.start_sample) : main;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "decoder/block_reader.h"
@@ -14,6 +15,11 @@ struct DecoderSettings {
     CycleMeasure measure = CycleMeasure::kPeak;
     int32_t calibration_mode = kCalibrateByFrequency;
     int32_t bit_period = 0;  // with kCalibrateSupplied: samples per bit cell
+    // How many bytes the header of a block of length bytes asks for, or 0
+    // when its header cannot be trusted. When given, a reading that a
+    // failed frame ends short of that is carried on to it, so that its bytes
+    // after the failure can be compared with other readings of the block.
+    size_t (*asked_length)(const uint8_t* block, size_t length) = nullptr;
 };
 
 // One decoding of one recording: the cycle history and the measurer's own
@@ -29,6 +35,10 @@ struct DecoderSettings {
 // sample reads -1, as a source hands it out there; the cycles measured from
 // such samples fill the window so that the frames still in it are judged,
 // but no frame that holds one is taken into a block.
+//
+// A reading carried on past a failed frame follows the frames of the block
+// on its own, beside the search for the next block, over the same cycles:
+// the search goes on as if the reading had ended there.
 class Decoder {
 public:
     // A decoder for samples taken at rate; id names it in the blocks it reads.
@@ -42,8 +52,8 @@ public:
     // being read ends, which may make it ready. Call until finished.
     void finish();
     // A block was read and waits to be taken; take stops at it.
-    bool block_ready() const { return block_ready_; }
-    // The block read, damaged or whole; block_ready turns false.
+    bool block_ready() const { return !ready_.empty(); }
+    // The block read, damaged or whole; the next one, when several are ready, waits.
     DecodedBlock take_block();
     // The input ended and every block in it was handed out.
     bool finished() const { return finished_; }
@@ -69,7 +79,22 @@ private:
     size_t take_with(const int8_t* samples, size_t count);
     template <CycleMeasure M>
     bool measure(int8_t sample, bool ended, int64_t& length, int64_t& taken);
+    // A damaged reading carried on to the length its header asks for.
+    struct CarriedReading {
+        bool active = false;
+        DecodedBlock block;
+        size_t asked = 0;
+        FrameState frames;       // its own frames, over the decoder's cycles
+        int32_t slide_left = 0;  // cycles until its next frame is at the window's old end
+        int32_t realigned = 0;   // cycles slid on to find its frame's start bit
+    };
+
     bool end_cycle(int64_t& length, int64_t& taken);
+    bool frame_heard(const FrameState& frames) const;
+    void append_certainty(std::vector<uint8_t>& certainty, const FrameState& frames) const;
+    void block_read();
+    void carry_on();
+    void end_carried();
     bool take_queued(bool real);
     void flush_filtered();
     void cycle_done(int64_t length, int64_t taken, bool real = true);
@@ -92,7 +117,8 @@ private:
     bool at_boundary_ = false;    // the slide is done: the next step waits to know whether the input ended
     bool ended_ = false;
     int32_t phantom_cycles_ = 0;  // the newest cycles in the window that hold samples past the end
-    bool block_ready_ = false;
     bool finished_ = false;
-    DecodedBlock block_;
+    std::vector<uint8_t> certainty_;  // of the block being read, when the measure has it
+    CarriedReading carried_;
+    std::deque<DecodedBlock> ready_;
 };

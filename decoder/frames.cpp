@@ -36,6 +36,7 @@ void decode_frame(FrameState& frames, const CycleHistory& cycles)
 
     for (int bit = 0; bit < 8; ++bit) {
         frames.frame_byte >>= 1;
+        frames.data_bit_entry[bit] = static_cast<int8_t>(index);
         index = decode_bit(frames, cycles, index);
         if (frames.last_bit)
             frames.frame_byte |= 0x80;

@@ -27,7 +27,8 @@ struct FrameState {
     int32_t start_bit_cycles = 0;  // history entries the start bit took (1 or 2)
     int32_t frame_cycles = 0;      // history entries the whole frame took (10 to 20)
     uint8_t frame_error = 0;
-    uint8_t carrier_detected = 0;  // all ten bits read as 1
+    uint8_t carrier_detected = 0;   // all ten bits read as 1
+    int8_t data_bit_entry[8] = {};  // the history entry each data bit was read from, least significant first
 };
 
 // The bit period calibration by frequency gives at rate.

@@ -4,37 +4,31 @@
 #include <limits>
 #include <utility>
 
+#include "tape/block_checks.h"
+
 namespace {
 // Samples handed to the decoders at a time: a capture buffer's worth.
 constexpr size_t kReadSamples = 4096;
 }  // namespace
 
-RecordingReader::RecordingReader(const Settings& settings, int32_t rate)
+RecordingReader::RecordingReader(const Settings& settings, int32_t rate) : places_(settings.measures().size() > 1)
 {
     for (CycleMeasure measure : settings.measures()) {
         DecoderSettings d = settings.decoder;
         d.measure = measure;
+        d.asked_length = tape_block_asked_length;
         // A block names the measure that read it by its number: the order the places prefer them in.
         decoders_.push_back(std::make_unique<Decoder>(d, rate, static_cast<int>(measure)));
     }
 }
 
-void RecordingReader::take_blocks(Decoder& decoder, const std::function<void(const TapePlace&)>& take)
+void RecordingReader::take_blocks(Decoder& decoder)
 {
-    TapeBlock block = judge_block(decoder.take_block());
-    if (decoders_.size() == 1) {
-        TapePlace place;
-        place.readings.push_back(std::move(block));
-        take(place);
-        return;
-    }
-    places_.add(std::move(block));
+    places_.add(judge_block(decoder.take_block()));
 }
 
 void RecordingReader::hand_on(const std::function<void(const TapePlace&)>& take, bool all)
 {
-    if (decoders_.size() == 1)
-        return;
     int64_t frontier = std::numeric_limits<int64_t>::max();
     for (const auto& decoder : decoders_)
         frontier = std::min(frontier, decoder->frontier());
@@ -54,7 +48,7 @@ void RecordingReader::read(SoundSource& source, CaptureStatus* status,
             for (size_t done = 0; done < count;) {
                 done += decoder->take(samples.data() + done, count - done);
                 if (decoder->block_ready())
-                    take_blocks(*decoder, take);
+                    take_blocks(*decoder);
             }
         }
         hand_on(take, false);
@@ -65,7 +59,7 @@ void RecordingReader::read(SoundSource& source, CaptureStatus* status,
         while (!decoder->finished()) {
             decoder->finish();
             if (decoder->block_ready())
-                take_blocks(*decoder, take);
+                take_blocks(*decoder);
         }
     }
     hand_on(take, true);

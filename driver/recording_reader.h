@@ -26,7 +26,7 @@ public:
     Hearing hearing() const;
 
 private:
-    void take_blocks(Decoder& decoder, const std::function<void(const TapePlace&)>& take);
+    void take_blocks(Decoder& decoder);
     void hand_on(const std::function<void(const TapePlace&)>& take, bool all);
 
     std::vector<std::unique_ptr<Decoder>> decoders_;

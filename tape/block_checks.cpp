@@ -124,6 +124,11 @@ size_t tape_block_required_length(const uint8_t* block, size_t length)
     return required;
 }
 
+size_t tape_block_asked_length(const uint8_t* block, size_t length)
+{
+    return tape_block_header_is_good(block, length) ? tape_block_required_length(block, length) : 0;
+}
+
 size_t tape_block_content_length(const uint8_t* block, size_t length)
 {
     return std::min(tape_block_required_length(block, length), length);

@@ -52,6 +52,8 @@ bool tape_block_is_bad(const uint8_t* block, size_t length);
 // The bytes a block's header asks for, through its data CRC (through the
 // header CRC when it has no data to check), however many were read.
 size_t tape_block_required_length(const uint8_t* block, size_t length);
+// The bytes a block's header asks for when its header can be trusted; 0 when it cannot.
+size_t tape_block_asked_length(const uint8_t* block, size_t length);
 // Of a good block, the bytes that make it: what any good reading of it
 // shares, whatever a reading took in after it.
 size_t tape_block_content_length(const uint8_t* block, size_t length);

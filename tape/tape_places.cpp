@@ -85,10 +85,11 @@ std::vector<TapePlace> PlaceGatherer::take(int64_t frontier, bool all)
         TapePlace place;
         const int64_t first = pending_[next].reading.start_sample;
         place.readings.push_back(std::move(pending_[next++]));
-        while (next < pending_.size() && pending_[next].reading.start_sample - first < place_length(place))
+        while (gather_ && next < pending_.size() && pending_[next].reading.start_sample - first < place_length(place))
             place.readings.push_back(std::move(pending_[next++]));
         // A reading still to come may begin anywhere from the frontier on.
-        if (!all && first + place_length(place) > frontier) {
+        const int64_t joins_before = gather_ ? first + place_length(place) : first + 1;
+        if (!all && joins_before > frontier) {
             next -= place.readings.size();
             for (size_t i = 0; i < place.readings.size(); ++i)
                 pending_[next + i] = std::move(place.readings[i]);

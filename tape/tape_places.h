@@ -25,6 +25,9 @@ struct TapePlace {
 // order once no reading still to come can join them.
 class PlaceGatherer {
 public:
+    // Readings gathered into places; else each is a place of its own, handed on in tape order.
+    explicit PlaceGatherer(bool gather = true) : gather_(gather) {}
+
     // Takes a reading; its decoder field numbers its measure.
     void add(TapeBlock reading);
     // The places no reading can join any more: no measure can begin a reading
@@ -36,5 +39,6 @@ public:
 private:
     std::vector<TapePlace> take(int64_t frontier, bool all);
 
+    bool gather_;
     std::vector<TapeBlock> pending_;
 };
