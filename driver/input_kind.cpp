@@ -1,50 +1,26 @@
 #include "driver/input_kind.h"
 
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
-
 #include "driver/startup_objects.h"
-
-namespace {
-// A WAV file's first twelve bytes: "RIFF", its size, "WAVE".
-constexpr size_t kRiffHeaderSize = 12;
-
-// The text after the last '.' of name, in lower case; empty without one.
-std::string extension(const char* name)
-{
-    const char* dot = std::strrchr(name, '.');
-    std::string text = dot ? dot + 1 : "";
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Only a regular file is looked into: a FIFO's first bytes would be lost to the source.
-bool begins_as_wav(const char* name)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return false;
-    FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return false;
-    char header[kRiffHeaderSize];
-    const bool wav = std::fread(header, 1, sizeof header, file) == sizeof header &&
-                     std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
-    std::fclose(file);
-    return wav;
-}
-}  // namespace
+#include "sources/recording_kind.h"
 
 SoundSource* source_for_input(const char* name)
 {
-    const std::string ext = extension(name);
-    if (ext == "voc")
+    RecordingKind kind = kind_of_file(name);
+    if (const char* refusal = not_a_recording(kind)) {
+        refused_source.set_refusal(refusal);
+        return &refused_source;
+    }
+    if (kind == RecordingKind::kUnknown)
+        kind = kind_from_name(name);
+    if (kind == RecordingKind::kVoc)
         return &voc_source;
-    if (ext == "wav" || begins_as_wav(name))
+    if (kind == RecordingKind::kWav)
         return &wav_source;
+    if (read_through_sndfile(kind)) {
+        sndfile_source.set_kind(kind);
+        // -c is kept with the WAV reader; it applies to these recordings alike.
+        sndfile_source.set_channel(wav_source.channel_choice);
+        return &sndfile_source;
+    }
     return &raw_source;
 }

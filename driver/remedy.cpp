@@ -15,15 +15,21 @@ std::string channel_option(int32_t channel)
 {
     return channel == 0 ? "l" : channel == 1 ? "r" : std::to_string(channel + 1);
 }
+
+std::string other_channel_advice(int32_t silent, int32_t other)
+{
+    return "Its " + channel_name(silent) + " is silent while its " + channel_name(other) +
+           " carries a signal: try -c " + channel_option(other) + ".";
+}
 }  // namespace
 
 std::string no_block_remedy()
 {
     if (current_source == &wav_source && wav_source.other_channel >= 0 && wav_source.used_channel_peak < kSilentBelow &&
         wav_source.other_channel_peak >= kSignalLevel)
-        return "Its " + channel_name(wav_source.layout.channel) + " is silent while its " +
-               channel_name(wav_source.other_channel) + " carries a signal: try -c " +
-               channel_option(wav_source.other_channel) + ".";
+        return other_channel_advice(wav_source.layout.channel, wav_source.other_channel);
+    if (current_source == &sndfile_source && sndfile_source.levels.other_carries_signal())
+        return other_channel_advice(sndfile_source.levels.channel, sndfile_source.levels.other_channel);
     if (current_source == &raw_source)
         return "It was read as raw " + std::string(raw_source.is_signed ? "signed" : "unsigned") +
                " 8-bit samples at " + std::to_string(raw_source.get_sample_rate()) +

@@ -6,5 +6,7 @@
 RawFileSource raw_source;
 WavFileSource wav_source;
 VocFileSource voc_source;
+SndfileSource sndfile_source;
+RefusedSource refused_source;
 SoundcardSource soundcard_source;
 UefFile uef_image;

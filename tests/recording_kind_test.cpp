@@ -1,5 +1,5 @@
-// What a file given as a recording is taken for: by its first bytes, and by
-// its name when they say nothing.
+// What a file given as a recording is taken for: by its first bytes, by its
+// name when they say nothing, and the source that then reads or refuses it.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/input_kind.h"
+#include "driver/module_reset.h"
+#include "driver/startup_objects.h"
 #include "sources/recording_kind.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +191,61 @@ TEST(KindFromName, TheExtensionInAnyCase)
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(kind_from_name(c.name), c.kind) << c.name;
+}
+
+// The source each input gets: its content first, then its name.
+TEST(SourceForInput, ContentFirstThenName)
+{
+    reset_all_modules();
+    TempDir dir;
+    const std::vector<uint8_t> wav = bytes("RIFF\x24\0\0\0WAVEfmt ", 16);
+    const std::vector<uint8_t> flac = bytes("fLaC\0\0\0\x22", 8);
+    const std::vector<uint8_t> uef = bytes("UEF File!\0\x05\0", 12);
+    struct Row {
+        const char* what;
+        const char* name;
+        const std::vector<uint8_t>* content;  // null: no such file
+        SoundSource* source;
+        Kind kind;  // for the libsndfile source: what it names; for the refused one: what it refuses
+    };
+    const std::vector<uint8_t> empty, zip = bytes("PK\3\4");
+    const Row rows[] = {
+        {"a FLAC named raw", "t.raw", &flac, &sndfile_source, Kind::kFlac},
+        {"a FLAC without an extension", "t", &flac, &sndfile_source, Kind::kFlac},
+        {"a FLAC named wav", "t.wav", &flac, &sndfile_source, Kind::kFlac},
+        {"a WAV named flac", "t.flac", &wav, &wav_source, Kind::kWav},
+        {"a WAV named voc", "t.voc", &wav, &wav_source, Kind::kWav},
+        {"a missing MP3: by its name", "none.mp3", nullptr, &sndfile_source, Kind::kMp3},
+        {"an empty Opus file: by its name", "empty.opus", &empty, &sndfile_source, Kind::kOgg},
+        {"an empty file without an extension: raw", "empty", &empty, &raw_source, Kind::kUnknown},
+        {"a UEF image named as a recording", "tape.wav", &uef, &refused_source, Kind::kUefImage},
+        {"a ZIP archive", "tape.zip", &zip, &refused_source, Kind::kZip},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = r.content ? dir.write(r.name, *r.content) : dir.path(r.name);
+        EXPECT_EQ(source_for_input(path.c_str()), r.source);
+        if (r.source == &sndfile_source) {
+            EXPECT_EQ(sndfile_source.kind, r.kind);
+        }
+        if (r.source == &refused_source) {
+            EXPECT_STREQ(refused_source.refusal, not_a_recording(r.kind));
+        }
+    }
+}
+
+// The channel -c chose reaches the recordings read through libsndfile.
+TEST(SourceForInput, TheChannelChoiceApplies)
+{
+    reset_all_modules();
+    TempDir dir;
+    wav_source.set_channel(kChannelMix);
+    ASSERT_EQ(source_for_input(dir.write("t.flac", bytes("fLaC")).c_str()), &sndfile_source);
+    EXPECT_EQ(sndfile_source.channel_choice, kChannelMix);
+    wav_source.set_channel(3);
+    source_for_input(dir.path("t.flac").c_str());
+    EXPECT_EQ(sndfile_source.channel_choice, 3);
+    wav_source.set_channel(kChannelLeft);
 }
 
 }  // namespace
