@@ -30,8 +30,10 @@ constexpr int kBitRates[5][15] = {
 };
 // Sample rates by index for MPEG-1; MPEG-2 halves them, MPEG-2.5 quarters them.
 constexpr int kMpeg1Rates[3] = {44100, 48000, 32000};
-constexpr int kVersionMpeg25 = 0, kVersionMpeg2 = 2, kVersionMpeg1 = 3;
-constexpr int kLayer3 = 1, kLayer2 = 2, kLayer1 = 3;
+// The header's version field (0 is MPEG-2.5) and layer field, as coded.
+constexpr int kVersionReserved = 1, kVersionMpeg2 = 2, kVersionMpeg1 = 3;
+constexpr int kLayerReserved = 0, kLayer3 = 1, kLayer1 = 3;
+constexpr int kRateReserved = 3, kBitRateFree = 0, kBitRateBad = 15;
 
 bool starts_with(const uint8_t* head, size_t size, const char* text, size_t at = 0)
 {
@@ -49,8 +51,9 @@ size_t mpeg_frame_length(const uint8_t* p)
     const int bit_rate_index = p[2] >> 4;
     const bool padded = (p[2] >> 1 & 1) != 0;
     const bool reserved_emphasis = (p[3] & 3) == 2;
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 || rate_index == 3 || bit_rate_index == 0 ||
-        bit_rate_index == 15 || reserved_emphasis)
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0 || version == kVersionReserved || layer == kLayerReserved ||
+        rate_index == kRateReserved || bit_rate_index == kBitRateFree || bit_rate_index == kBitRateBad ||
+        reserved_emphasis)
         return 0;
     const bool mpeg1 = version == kVersionMpeg1;
     const int table = mpeg1 ? kLayer1 - layer : layer == kLayer1 ? 3 : 4;
