@@ -25,6 +25,8 @@ public:
     void set_kind(RecordingKind value) { kind = value; }
     // The channel taken, for the next open: a number from 1, kChannelRight or kChannelMix.
     void set_channel(int32_t choice) { channel_choice = choice; }
+    // True while a stream is open in the library: from a successful open to the close.
+    bool holds_stream() const { return stream != nullptr; }
 
     RecordingKind kind = RecordingKind::kFlac;
     int32_t channel_choice = kChannelLeft;
