@@ -17,9 +17,8 @@ SNDFILE* as_stream(void* stream)
     return static_cast<SNDFILE*>(stream);
 }
 
-// Lossy codecs decode to floats, which floor(x * 128) makes into samples as
-// for a float WAV file; integer samples (and what decodes to them, as A-law)
-// are read as 32-bit integers, whose top byte is that of the sample stored.
+// The bytes each value takes in the frame buffer: a 64-bit float file is read
+// as doubles, so that it gives what the same WAV file gives.
 int32_t sample_bytes(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -30,6 +29,9 @@ int32_t sample_bytes(int format)
     }
 }
 
+// Lossy codecs decode to floats, which floor(x * 128) makes into samples as
+// for a float WAV file; integer samples (and what decodes to them, as A-law)
+// are read as 32-bit integers, whose top byte is that of the sample stored.
 bool decodes_to_float(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
