@@ -56,15 +56,15 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-  # Depends computed from the programs themselves (dpkg-shlibdeps): zlib and,
-  # with live capture, ALSA.
+  # Depends computed from the programs themselves (dpkg-shlibdeps): zlib,
+  # libsndfile and, with live capture, ALSA.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The summary above is its first line.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Cassora reads a recording of an 8-bit home computer's cassette tape (a RIFF
-WAVE file or raw 8-bit samples) or listens to the sound card, finds each
-block by its carrier tone and sync byte, checks both of its CRCs, follows
-every file block by block, and writes the blocks into one gzip-compressed
-UEF tape image.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Cassora reads a recording of an 8-bit home computer's cassette tape
+(WAV, FLAC, AIFF, Ogg or MP3, or raw 8-bit samples) or listens to the sound
+card, finds each block by its carrier tone and sync byte, checks both of its
+CRCs, follows every file block by block, and writes the blocks into one
+gzip-compressed UEF tape image.
 cassora-chunks lists what an image holds.")
 endif()
 include(CPack)

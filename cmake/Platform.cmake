@@ -39,3 +39,22 @@ endif()
 set(CASSORA_PLATFORM_SOURCES sources/platform_${CASSORA_PLATFORM}.cpp sources/console_keys_${CASSORA_PLATFORM}.cpp
   ${CASSORA_CAPTURE_SOURCES})
 message(STATUS "Capture backend: ${CASSORA_CAPTURE_BACKEND}")
+
+# FLAC, AIFF, Ogg and MP3 recordings are read through libsndfile; Windows
+# builds have none (Debian ships none built for it), and refuse them by name.
+if(WIN32)
+  set(CASSORA_SNDFILE_SOURCES sources/sndfile_none.cpp)
+  set(CASSORA_SNDFILE_LIBS "")
+else()
+  find_path(SNDFILE_INCLUDE_DIR sndfile.h)
+  find_library(SNDFILE_LIBRARY sndfile)
+  if(NOT SNDFILE_INCLUDE_DIR OR NOT SNDFILE_LIBRARY)
+    message(FATAL_ERROR "libsndfile not found: tools/install-deps installs it (Debian: libsndfile1-dev)")
+  endif()
+  add_library(cassora_sndfile INTERFACE)
+  target_include_directories(cassora_sndfile INTERFACE ${SNDFILE_INCLUDE_DIR})
+  target_link_libraries(cassora_sndfile INTERFACE ${SNDFILE_LIBRARY})
+  set(CASSORA_SNDFILE_SOURCES sources/sndfile_source.cpp)
+  set(CASSORA_SNDFILE_LIBS cassora_sndfile)
+endif()
+list(APPEND CASSORA_PLATFORM_SOURCES ${CASSORA_SNDFILE_SOURCES})

@@ -8,6 +8,7 @@
 #include "driver/input_kind.h"
 #include "driver/recording_reader.h"
 #include "sources/raw_file_source.h"
+#include "sources/sndfile_source.h"
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
 #include "sources/wav_file_source.h"
@@ -97,11 +98,17 @@ RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
         facts.raw_rate = raw->get_sample_rate();
         facts.raw_signed = raw->is_signed;
     } else if (const auto* wav = dynamic_cast<const WavFileSource*>(&source)) {
-        facts.input = RemedyFacts::Input::kWav;
+        facts.input = RemedyFacts::Input::kChannels;
         facts.channel = wav->layout.channel;
         facts.other_channel = wav->other_channel;
         facts.used_channel_peak = wav->used_channel_peak;
         facts.other_channel_peak = wav->other_channel_peak;
+    } else if (const auto* coded = dynamic_cast<const SndfileSource*>(&source)) {
+        facts.input = RemedyFacts::Input::kChannels;
+        facts.channel = coded->levels.channel;
+        facts.other_channel = coded->levels.other_channel;
+        facts.used_channel_peak = coded->levels.used_peak;
+        facts.other_channel_peak = coded->levels.other_peak;
     } else if (dynamic_cast<const SoundcardSource*>(&source)) {
         facts.input = RemedyFacts::Input::kSoundCard;
     }

@@ -5,11 +5,19 @@
 #include "sources/sound_source.h"
 
 // What an input named on the command line is read as.
-enum class InputKind { kRaw, kWav, kVoc };
+enum class InputKind {
+    kRaw,      // headerless samples: what is none of the others
+    kWav,      // the program's own WAV reader
+    kSndfile,  // FLAC, AIFF, Ogg or MP3, through libsndfile
+    kVoc,      // refused: not read yet
+    kRefused,  // no recording at all: a UEF image, a gzip file, a ZIP archive
+};
 
-// The kind of the input named name: a regular file that begins as a RIFF
-// WAVE file does is read as one whatever its name; otherwise the extension
-// decides, in any case ("wav": WAV, "voc": refused); anything else is raw samples.
+// The kind of the input named name. A regular file is known by its first
+// bytes whatever its name: WAV, FLAC, AIFF, Ogg or MP3 is read as such, and
+// a UEF image, a gzip file or a ZIP archive is refused. Otherwise the
+// extension decides, in any case (wav, flac, aif/aiff/aifc, ogg/oga/opus,
+// mp3; voc: refused); anything else is raw samples.
 InputKind input_kind(const char* name);
 // A source that reads the input named name (null: the sound card) as settings ask.
 std::unique_ptr<SoundSource> make_source(const char* name, const Settings& settings);

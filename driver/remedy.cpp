@@ -14,15 +14,20 @@ std::string channel_option(int32_t channel)
 {
     return channel == 0 ? "l" : channel == 1 ? "r" : std::to_string(channel + 1);
 }
+
+std::string other_channel_advice(int32_t silent, int32_t other)
+{
+    return "Its " + channel_name(silent) + " is silent while its " + channel_name(other) +
+           " carries a signal: try -c " + channel_option(other) + ".";
+}
 }  // namespace
 
 std::string no_block_remedy(const RemedyFacts& f)
 {
     using Input = RemedyFacts::Input;
-    if (f.input == Input::kWav && f.other_channel >= 0 && f.used_channel_peak < kSilentBelow &&
+    if (f.input == Input::kChannels && f.other_channel >= 0 && f.used_channel_peak < kSilentBelow &&
         f.other_channel_peak >= kSignalLevel)
-        return "Its " + channel_name(f.channel) + " is silent while its " + channel_name(f.other_channel) +
-               " carries a signal: try -c " + channel_option(f.other_channel) + ".";
+        return other_channel_advice(f.channel, f.other_channel);
     if (f.input == Input::kRaw)
         return "It was read as raw " + std::string(f.raw_signed ? "signed" : "unsigned") + " 8-bit samples at " +
                std::to_string(f.raw_rate) +

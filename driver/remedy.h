@@ -6,13 +6,14 @@
 
 // What the run used and saw that a remedy depends on.
 struct RemedyFacts {
-    enum class Input { kRaw, kWav, kSoundCard, kOther } input = Input::kOther;
+    // A raw file; a file whose channels are told apart (WAV, FLAC, ...); the sound card; anything else.
+    enum class Input { kRaw, kChannels, kSoundCard, kOther } input = Input::kOther;
     bool every_measure = false;  // -l a; else measure alone
     CycleMeasure measure = CycleMeasure::kPeak;
     // A raw file's rate and sample form, as it was read.
     int32_t raw_rate = 0;
     bool raw_signed = false;
-    // A WAV file's channel read (from 0), another channel (or -1 when it has
+    // A file's channel read (from 0), another channel (or -1 when it has
     // none), and the level each reached (up to a signal's).
     int32_t channel = 0;
     int32_t other_channel = -1;

@@ -11,6 +11,8 @@
 class BlockFileSource : public SoundSource {
 public:
     static constexpr int32_t kBlockSamples = 65536;
+    // A file left open is closed.
+    ~BlockFileSource() override { BlockFileSource::close(); }
 
     // The next signed sample; -1 once the stream has ended.
     int8_t next_sample() final;

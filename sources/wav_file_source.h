@@ -21,6 +21,7 @@ class WavFileSource final : public BlockFileSource {
 public:
     // The channel taken from a file of more than one: a number from 1, kChannelRight or kChannelMix.
     explicit WavFileSource(int32_t channel_choice) : channel_choice(channel_choice) {}
+    ~WavFileSource() override { close(); }
     // Walks the chunks, takes the last format and the last data chunk, reads
     // the first block; false with a message for a file it cannot read.
     bool open(const char* name) override;

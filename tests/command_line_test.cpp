@@ -37,7 +37,7 @@ const std::string kHelp =
     "\twav and raw sound files are supported - voc to be soon\n"
     "\tif no input name is supplied, the soundcard is used\n";
 
-enum class Src { Raw, Wav, Voc, Card };
+enum class Src { Raw, Wav, Voc, Sndfile, Card };
 
 // What one command line must leave behind. Unset fields take the defaults.
 struct Expect {
@@ -146,6 +146,10 @@ const Case kCases[] = {
     {"extension WAV in capitals", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Wav})},
     {"extension VOC in capitals", {"-o", "x.uef", "-i", "t.Voc"}, with({.input = "t.Voc", .source = Src::Voc})},
     {"extension voc", {"-o", "x.uef", "-i", "t.voc"}, with({.input = "t.voc", .source = Src::Voc})},
+    {"extension flac", {"-o", "x.uef", "-i", "t.flac"}, with({.input = "t.flac", .source = Src::Sndfile})},
+    {"extension AIFF in capitals", {"-o", "x.uef", "-i", "t.AIFF"}, with({.input = "t.AIFF", .source = Src::Sndfile})},
+    {"extension opus", {"-o", "x.uef", "-i", "t.opus"}, with({.input = "t.opus", .source = Src::Sndfile})},
+    {"extension mp3", {"-o", "x.uef", "-i", "t.mp3"}, with({.input = "t.mp3", .source = Src::Sndfile})},
     {"no extension", {"-o", "x.uef", "-i", "tape"}, with({.input = "tape", .source = Src::Raw})},
     {"name ending in a dot", {"-o", "x.uef", "-i", "tape."}, with({.input = "tape.", .source = Src::Raw})},
     {"dot only in a folder", {"-o", "x.uef", "-i", "d.wav/tape"}, with({.input = "d.wav/tape", .source = Src::Raw})},
@@ -201,6 +205,8 @@ Src source_of(const Settings& settings)
     switch (input_kind(settings.input_names.front())) {
     case InputKind::kWav:
         return Src::Wav;
+    case InputKind::kSndfile:
+        return Src::Sndfile;
     case InputKind::kVoc:
         return Src::Voc;
     default:

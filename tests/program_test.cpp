@@ -125,9 +125,17 @@ std::vector<Case> cases()
     using Left = Case::Left;
     return {
         // The recording is never overwritten.
-        {"image and recording swapped",
+        {"image and recording swapped: the image is no recording",
          {{"game.uef", earlier_image()}, {"recording.wav", wav}},
          {"-i", "$DIR/game.uef", "-o", "$DIR/recording.wav"},
+         3,
+         "ERROR : this is a UEF tape image, not a recording (name the image to write with -o, the recording with "
+         "-i): $DIR/game.uef\n",
+         "recording.wav",
+         Left::AsItWas},
+        {"a recording in the image's place",
+         {{"t.raw", tape}, {"recording.wav", wav}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/recording.wav"},
          4,
          "ERROR : will not replace $DIR/recording.wav: it is not a UEF image (name a new file, or an image to "
          "replace)\n",

@@ -55,9 +55,10 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRun)
     EXPECT_EQ(control_field(info.out, "Version"), program_version());
     EXPECT_EQ(control_field(info.out, "Maintainer"), "Cassora developers");
     EXPECT_NE(control_field(info.out, "Description"), "");
-    // Computed from the programs: zlib always, ALSA with live capture through it.
+    // Computed from the programs: zlib and libsndfile always, ALSA with live capture through it.
     const std::string depends = control_field(info.out, "Depends");
     EXPECT_TRUE(depends_on(depends, "zlib1g")) << depends;
+    EXPECT_TRUE(depends_on(depends, "libsndfile1")) << depends;
     EXPECT_EQ(depends_on(depends, "libasound2"), std::string(CASSORA_CAPTURE_BACKEND) == "alsa") << depends;
 
     const std::string root = dir.path("root");

@@ -1,0 +1,67 @@
+#include "sources/channel_choice.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "sources/input_level.h"
+#include "sources/wav_file_source.h"
+
+namespace {
+// The largest distance from the centre line among count signed samples.
+int peak_level(const uint8_t* samples, int32_t count)
+{
+    int peak = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int sample = static_cast<int8_t>(samples[i]);
+        peak = std::max(peak, sample < 0 ? -sample : sample);
+    }
+    return peak;
+}
+}  // namespace
+
+bool choose_channel(int32_t choice, int32_t channels, const char* what, FrameLayout& layout, char* message, size_t size)
+{
+    layout.channels = channels;
+    layout.mix = choice == kChannelMix && channels > 1;
+    layout.channel = 0;
+    if (choice == kChannelRight && channels > 1) {
+        layout.channel = 1;
+    } else if (choice > channels) {
+        std::snprintf(message, size, "%s has %d channel%s; there is no channel %d to take with -c", what, channels,
+                      channels == 1 ? "" : "s", choice);
+        return false;
+    } else if (choice >= 1) {
+        layout.channel = choice - 1;
+    }
+    return true;
+}
+
+void ChannelLevels::start(const FrameLayout& layout)
+{
+    channel = layout.channel;
+    other_channel = layout.channels > 1 && !layout.mix ? (layout.channel == 0 ? 1 : 0) : -1;
+    used_peak = other_peak = 0;
+}
+
+void ChannelLevels::follow(const FrameLayout& layout, const uint8_t* frames, const uint8_t* samples, int32_t count)
+{
+    // Once the channel read carries a signal the levels say nothing more.
+    if (used_peak >= kSignalLevel)
+        return;
+    used_peak = std::max(used_peak, peak_level(samples, count));
+    if (other_channel < 0 || other_peak >= kSignalLevel)
+        return;
+    // A glimpse of each block is enough to tell a signal from silence.
+    constexpr int32_t kGlimpse = 4096;
+    uint8_t other[kGlimpse];
+    FrameLayout other_layout = layout;
+    other_layout.channel = other_channel;
+    const int32_t looked_at = std::min(count, kGlimpse);
+    reduce_frames(other_layout, frames, looked_at, other);
+    other_peak = std::max(other_peak, peak_level(other, looked_at));
+}
+
+bool ChannelLevels::other_carries_signal() const
+{
+    return other_channel >= 0 && used_peak < kSilentBelow && other_peak >= kSignalLevel;
+}

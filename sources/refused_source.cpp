@@ -1,0 +1,6 @@
+#include "sources/refused_source.h"
+
+bool RefusedSource::open(const char*)
+{
+    return fail(refusal);
+}

@@ -1,0 +1,36 @@
+#include <cstdio>
+
+#include "sources/sndfile_source.h"
+
+// A build without libsndfile (Windows: Debian ships none built for it) names
+// what the file is and what to save it as.
+bool SndfileSource::open(const char* name)
+{
+    if (!open_file(name))
+        return false;
+    close();
+    std::snprintf(refusal, sizeof refusal,
+                  "%s recordings are not read on Windows (save this one as a WAV file and give that with -i)",
+                  kind_name(kind));
+    return fail(refusal);
+}
+
+bool SndfileSource::close()
+{
+    return BlockFileSource::close();
+}
+
+int32_t SndfileSource::read_samples()
+{
+    return 0;
+}
+
+bool sndfile_available()
+{
+    return false;
+}
+
+std::string formats_read()
+{
+    return "WAV recordings and raw 8-bit samples (not FLAC, AIFF, Ogg or MP3: save those as WAV)";
+}
