@@ -21,6 +21,7 @@ struct DecodedBlock {
     // eight a byte, least significant first; empty when the measure says nothing of it.
     std::vector<uint8_t> bit_certainty;
 
-    // Where the block began, in seconds from the start of the recording.
+    // Where the block began and ended, in seconds from the start of the recording.
     double start_seconds() const { return rate > 0 ? static_cast<double>(start_sample) / rate : 0.0; }
+    double end_seconds() const { return rate > 0 ? static_cast<double>(end_sample) / rate : 0.0; }
 };

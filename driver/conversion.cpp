@@ -218,7 +218,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
         TapeConverter converter(settings.beep_text(), nullptr, nullptr);
         RecordingReader reader(settings, source.get_sample_rate());
         reader.read(source, output.status, [&](const TapePlace& place) {
-            record_block(pass, merged.table, place.block());
+            record_block(pass, merged.table, place);
             print_line(output, converter.convert_block(place.block()).line, reader);
         });
         result.facts = facts_of(source, settings);

@@ -32,8 +32,11 @@ void RecordingReader::hand_on(const std::function<void(const TapePlace&)>& take,
     int64_t frontier = std::numeric_limits<int64_t>::max();
     for (const auto& decoder : decoders_)
         frontier = std::min(frontier, decoder->frontier());
-    for (const TapePlace& place : all ? places_.take_all() : places_.take_settled(frontier))
+    for (TapePlace& place : all ? places_.take_all() : places_.take_settled(frontier)) {
+        // Decided before the block is written, so that it is written in its place.
+        repair_place(place);
         take(place);
+    }
 }
 
 void RecordingReader::read(SoundSource& source, CaptureStatus* status,

@@ -13,6 +13,7 @@
 #include "sources/platform.h"
 #include "sources/soundcard_source.h"
 #include "sources/stop_signal.h"
+#include "tape/tape_name.h"
 
 namespace {
 int report(const std::string& message, int code)
@@ -95,8 +96,24 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
 
     if (result.blocks_written == 0) {
         if (code != kExitSuccess) {
-            std::fputs("No tape block was read whole before the end, so no image was written.\n", stderr);
+            std::fputs(result.report.blocks_read_whole > 0
+                           ? "No tape block could be written before the end, so no image was written.\n"
+                           : "No tape block was read whole before the end, so no image was written.\n",
+                       stderr);
             return code;
+        }
+        if (result.report.blocks_read_whole > 0) {
+            // Blocks came through, but the first block of every file they belong to did not.
+            std::string files;
+            for (const std::string& name : result.report.files_unwritten())
+                files += (files.empty() ? "" : ", ") + printable_tape_name(name);
+            const size_t read = result.report.blocks_read_whole;
+            report("no tape block could be written from " + input_words(settings) + ": " + std::to_string(read) +
+                       (read == 1 ? " block was" : " blocks were") + " read whole, but no block 00 of their files (" +
+                       files + ")",
+                   kExitNoBlock);
+            std::fputs("Play the tape again from just before those files: their first blocks were missed.\n", stderr);
+            return kExitNoBlock;
         }
         const size_t damaged = result.report.damaged.size();
         report("no tape block was read whole from " + input_words(settings) + " (" +

@@ -24,6 +24,8 @@ TapeConverter::TapeConverter(const char* beep_text, ChunkWriter* chunks, TapeRep
 
 BlockOutcome TapeConverter::convert_block(const TapeBlock& block)
 {
+    if (report_)
+        report_->place_seen({block.seconds(), ""}, {block.end_seconds(), ""});
     if (block.bad)
         return {bad_block(block), false};
     std::string line = good_block(block);
@@ -47,14 +49,17 @@ std::string TapeConverter::good_block(const TapeBlock& block)
                 chunks_->write_block_tone();
             chunks_->write_tape_block(block.bytes(), block.length());
         }
-        if (report_)
+        if (report_) {
             report_->block_written(name, number, last, place == BlockPlace::kStartsFile);
+            if (block.repaired_from > 0)
+                report_->block_repaired(name, number, block.repaired_from, block.bytes_by_vote);
+        }
         order_.accept(place, name, number, last);
         return line + (last ? "Loaded\n" : "Loading");
     }
 
     if (report_)
-        report_->block_skipped(name);
+        report_->block_skipped(name, number);
     line += "Expecting ";
     line += order_.expecting_new_file ? kNoFileName : padded_tape_name(order_.expected_name);
     return line + " " + hex2(order_.last_block_number + 1);

@@ -23,7 +23,11 @@ struct MergedTape {
     void merge_recording(PassBlocks pass);
     // Writes the merged tape as a clean pass would have been written: every
     // file in tape order, each from block 0 on while its blocks follow one
-    // another; a block missing leaves the rest of its file out. Tells report
-    // of every place.
-    void write(ChunkWriter& chunks, TapeReport& report) const;
+    // another; a block missing leaves the rest of its file out, unless the
+    // damaged readings of it repair it. Tells report of every place.
+    void write(ChunkWriter& chunks, TapeReport& report);
+
+private:
+    // The slot made whole from the damaged readings of every recording, when that can be done.
+    bool repair_slot(const TapeSlot& slot, TapeSlot& repaired);
 };

@@ -201,7 +201,13 @@ void fill_damaged(TapeSlot whole, TapeSlot damaged, std::vector<TapeSlot>& out)
 void pair_into(TapeSlot merged, TapeSlot pass, std::vector<TapeSlot>& out)
 {
     if (slot_is_whole(merged) == slot_is_whole(pass)) {
-        // The merge's reading stays the one written: the first recording's, when it had one.
+        // The merge's reading stays the one written: the first recording's, when it had one, unless
+        // that was repaired and this one was read whole.
+        if (merged.repaired_from > 0 && pass.repaired_from == 0 && slot_is_whole(pass)) {
+            merged.bytes = std::move(pass.bytes);
+            merged.repaired_from = 0;
+            merged.bytes_by_vote = 0;
+        }
         merged.readings.insert(merged.readings.end(), pass.readings.begin(), pass.readings.end());
         merged.damaged.insert(merged.damaged.end(), pass.damaged.begin(), pass.damaged.end());
         out.push_back(std::move(merged));

@@ -42,8 +42,9 @@ bool BlockTable::header_precedes(int32_t a, int32_t b) const
     return header(a).name_id == header(b).name_id && header(a).number < header(b).number;
 }
 
-void record_block(PassBlocks& pass, BlockTable& table, const TapeBlock& block)
+void record_block(PassBlocks& pass, BlockTable& table, const TapePlace& place)
 {
+    const TapeBlock& block = place.block();
     const uint8_t* bytes = block.bytes();
     const size_t length = block.length();
     const double seconds = block.seconds();
@@ -55,14 +56,16 @@ void record_block(PassBlocks& pass, BlockTable& table, const TapeBlock& block)
         if (slots.empty() || slot_is_whole(slots.back()) ||
             (header != kNoBlock && slot_header(slots.back()) != kNoBlock && slot_header(slots.back()) != header))
             slots.emplace_back();
-        slots.back().damaged.push_back({pass.recording, seconds, header});
+        slots.back().damaged.push_back({pass.recording, seconds, block.end_seconds(), header, place.readings});
         return;
     }
     TapeSlot slot;
     slot.content = table.content_of_block(bytes, length);
     slot.header = table.header_of_block(bytes, length);
     slot.bytes.assign(bytes, bytes + length);
-    slot.readings.push_back({pass.recording, seconds});
+    slot.readings.push_back({pass.recording, seconds, block.end_seconds()});
+    slot.repaired_from = block.repaired_from;
+    slot.bytes_by_vote = block.bytes_by_vote;
     slots.push_back(std::move(slot));
 }
 

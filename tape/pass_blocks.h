@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tape/tape_block.h"
+#include "tape/tape_places.h"
 
 // What one recording of a tape held, as a sequence of places: each block it
 // read whole, and each run of damaged blocks between them (split where their
@@ -19,15 +20,18 @@ constexpr int32_t kNoBlock = -1;
 
 // A recording that read a block whole.
 struct Reading {
-    int recording;   // counted from 0, in the order read
-    double seconds;  // where its capture began
+    int recording;       // counted from 0, in the order read
+    double seconds;      // where its reading began
+    double end_seconds;  // and ended
 };
 
 // A damaged block as a recording held it.
 struct DamagedCapture {
     int recording;
     double seconds;
-    int32_t header;  // its name and number when its header came through whole; kNoBlock otherwise
+    double end_seconds;
+    int32_t header;                        // its name and number when its header came through whole; kNoBlock otherwise
+    std::vector<TapeBlock> readings = {};  // what the measures read there, for a repair
 };
 
 // One place on the tape.
@@ -37,6 +41,8 @@ struct TapeSlot {
     std::vector<uint8_t> bytes;           // with content: all its first reading captured
     std::vector<Reading> readings;        // every recording that read it whole
     std::vector<DamagedCapture> damaged;  // damaged blocks here, read again whole when content is set
+    size_t repaired_from = 0;             // with content: the readings it was repaired from; 0: read whole
+    size_t bytes_by_vote = 0;             // of a repaired block: bytes its readings did not all agree on
 };
 
 // A block's name and number; name_id is the same for the same name.
@@ -69,8 +75,8 @@ struct PassBlocks {
     std::vector<TapeSlot> slots;
 };
 
-// Takes in a block the recording read, whole or damaged.
-void record_block(PassBlocks& pass, BlockTable& table, const TapeBlock& block);
+// Takes in a place of the recording: its block, whole or damaged, and the readings of a damaged one.
+void record_block(PassBlocks& pass, BlockTable& table, const TapePlace& place);
 
 // True when a block was read whole at slot.
 inline bool slot_is_whole(const TapeSlot& slot)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tape/block_checks.h"
+#include "tape/block_repair.h"
 
 namespace {
 // Samples a reading spans, or would span at the rate its bytes came at when
@@ -100,4 +101,43 @@ std::vector<TapePlace> PlaceGatherer::take(int64_t frontier, bool all)
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(next));
     return settled;
+}
+
+bool repair_readings(const std::vector<const TapeBlock*>& readings, TapeBlock& repaired)
+{
+    const BlockRepair repair = repair_block(readings);
+    if (!repair.repaired)
+        return false;
+    DecodedBlock block;
+    block.bytes = repair.bytes;
+    block.start_sample = readings.front()->reading.start_sample;
+    block.end_sample = readings.front()->reading.end_sample;
+    block.rate = readings.front()->reading.rate;
+    block.decoder = readings.front()->reading.decoder;
+    for (const TapeBlock* r : readings) {
+        block.start_sample = std::min(block.start_sample, r->reading.start_sample);
+        block.end_sample = std::max(block.end_sample, r->reading.end_sample);
+    }
+    repaired = judge_block(std::move(block));
+    repaired.repaired_from = repair.readings;
+    repaired.bytes_by_vote = repair.bytes_by_vote;
+    return !repaired.bad;
+}
+
+bool repair_place(TapePlace& place)
+{
+    if (place.readings.size() < 2 || !place.block().bad)
+        return false;
+    // In order of the measures: the first offers its value first where the vote is in doubt.
+    std::vector<const TapeBlock*> readings;
+    for (const TapeBlock& r : place.readings)
+        readings.push_back(&r);
+    std::stable_sort(readings.begin(), readings.end(),
+                     [](const TapeBlock* a, const TapeBlock* b) { return a->reading.decoder < b->reading.decoder; });
+    TapeBlock repaired;
+    if (!repair_readings(readings, repaired))
+        return false;
+    place.readings.push_back(std::move(repaired));
+    place.chosen = place.readings.size() - 1;
+    return true;
 }

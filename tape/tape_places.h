@@ -21,6 +21,13 @@ struct TapePlace {
     const TapeBlock& block() const { return readings[chosen]; }
 };
 
+// When no reading of a place holds its block whole but two or more are
+// there, the block repaired from them (block_repair.h) joins the place and
+// stands for it. True when it was repaired.
+bool repair_place(TapePlace& place);
+// The block repaired from damaged readings, or none.
+bool repair_readings(const std::vector<const TapeBlock*>& readings, TapeBlock& repaired);
+
 // Gathers the readings of a recording into places, and hands them on in tape
 // order once no reading still to come can join them.
 class PlaceGatherer {

@@ -16,6 +16,33 @@ std::string counted(size_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+std::string where(const RecordingPlace& p)
+{
+    return (p.recording.empty() ? "" : p.recording + " ") + recording_position(p.seconds);
+}
+
+// True when the file's block 00 was read whole.
+bool first_read_whole(const UnwrittenFile& file)
+{
+    return std::find(file.read_whole.begin(), file.read_whole.end(), 0) != file.read_whole.end();
+}
+
+// Block numbers as runs: "02 to 0d, 0f".
+std::string runs(std::vector<int32_t> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::string text;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        text += (text.empty() ? "" : ", ") + hex2(numbers[i]) + (j > i ? " to " + hex2(numbers[j]) : "");
+        i = j + 1;
+    }
+    return text;
+}
 }  // namespace
 
 // A file that did not reach the image whole: the copy of it cut short, or
@@ -24,6 +51,7 @@ struct TapeReport::Incomplete {
     std::string name;
     const FileCopy* copy;
     int copy_index;
+    const UnwrittenFile* unwritten;  // without a copy: what was seen of it
 };
 
 // The index of the copy being loaded (the last one begun, while it is not whole), or -1.
@@ -37,11 +65,15 @@ bool TapeReport::has_whole_copy(const std::string& name) const
     return std::any_of(copies.begin(), copies.end(), [&](const FileCopy& c) { return c.name == name && c.whole; });
 }
 
-// A file seen in a block that was not written; each is listed once.
-void TapeReport::note_unwritten(const std::string& name)
+// A file seen in a block that was not written; each is listed once, with where
+// its block 00 must lie: between the place before the first of its blocks seen, and that.
+UnwrittenFile& TapeReport::note_unwritten(const std::string& name)
 {
-    if (std::find(unwritten.begin(), unwritten.end(), name) == unwritten.end())
-        unwritten.push_back(name);
+    for (UnwrittenFile& f : unwritten)
+        if (f.name == name)
+            return f;
+    unwritten.push_back({name, {}, {previous_end_, place_start_}});
+    return unwritten.back();
 }
 
 std::vector<TapeReport::Incomplete> TapeReport::incomplete_files() const
@@ -49,12 +81,12 @@ std::vector<TapeReport::Incomplete> TapeReport::incomplete_files() const
     std::vector<Incomplete> files;
     for (size_t i = 0; i < copies.size(); ++i)
         if (!copies[i].whole)
-            files.push_back({copies[i].name, &copies[i], static_cast<int>(i)});
-    for (const std::string& name : unwritten) {
+            files.push_back({copies[i].name, &copies[i], static_cast<int>(i), nullptr});
+    for (const UnwrittenFile& f : unwritten) {
         const bool copied =
-            std::any_of(copies.begin(), copies.end(), [&](const FileCopy& c) { return c.name == name; });
+            std::any_of(copies.begin(), copies.end(), [&](const FileCopy& c) { return c.name == f.name; });
         if (!copied)
-            files.push_back({name, nullptr, -1});
+            files.push_back({f.name, nullptr, -1, &f});
     }
     return files;
 }
@@ -62,14 +94,27 @@ std::vector<TapeReport::Incomplete> TapeReport::incomplete_files() const
 void TapeReport::print_incomplete(FILE* out, const Incomplete& file) const
 {
     std::fprintf(out, "  %s%s: ", printable_tape_name(file.name).c_str(),
-                 file.copy && has_whole_copy(file.name) ? " (played again)" : "");
-    if (!file.copy)
+                 file.copy && has_whole_copy(file.name) ? " (a copy cut short; another copy is whole)" : "");
+    if (!file.copy && first_read_whole(*file.unwritten))
+        std::fputs("no block in the image", out);  // its block 00 came: a file before it kept it out
+    else if (!file.copy)
         std::fputs("no block in the image, 00 missing", out);
     else if (file.copy->last_written == 0)
         std::fputs("block 00 in the image, 01 missing", out);
     else
         std::fprintf(out, "blocks 00 to %s in the image, %s missing", hex2(file.copy->last_written).c_str(),
                      hex2(file.copy->last_written + 1).c_str());
+}
+
+void TapeReport::place_seen(const RecordingPlace& start, const RecordingPlace& end)
+{
+    // The next place after the last block of the copy being loaded bounds where its next block must lie.
+    const int copy = loading();
+    if (copy >= 0 && copies[static_cast<size_t>(copy)].missing.before.seconds < 0)
+        copies[static_cast<size_t>(copy)].missing.before = start;
+    place_start_ = start;
+    previous_end_ = last_end;
+    last_end = end;
 }
 
 void TapeReport::block_written(const std::string& name, int32_t number, bool last, bool starts_copy)
@@ -81,12 +126,24 @@ void TapeReport::block_written(const std::string& name, int32_t number, bool las
     FileCopy& copy = copies.back();
     copy.last_written = number;
     copy.whole = last;
+    copy.read_whole.clear();
+    copy.missing = {last_end, {}};
     ++blocks_written;
+    ++blocks_read_whole;
 }
 
-void TapeReport::block_skipped(const std::string& name)
+void TapeReport::block_repaired(const std::string& name, int32_t number, size_t readings, size_t bytes_by_vote)
 {
-    note_unwritten(name);
+    repaired.push_back({name, number, readings, bytes_by_vote});
+}
+
+void TapeReport::block_skipped(const std::string& name, int32_t number)
+{
+    ++blocks_read_whole;
+    const int copy = loading();
+    if (copy >= 0 && copies[static_cast<size_t>(copy)].name == name)
+        copies[static_cast<size_t>(copy)].read_whole.push_back(number);
+    note_unwritten(name).read_whole.push_back(number);
     // Between files, damaged blocks just before a block that could not be
     // written are likely its file's missing ones.
     const size_t count = damaged.size();
@@ -142,6 +199,15 @@ bool TapeReport::incomplete() const
     return !incomplete_files().empty();
 }
 
+std::vector<std::string> TapeReport::files_unwritten() const
+{
+    std::vector<std::string> names;
+    for (const UnwrittenFile& f : unwritten)
+        if (!f.read_whole.empty())
+            names.push_back(f.name);
+    return names;
+}
+
 void TapeReport::print(FILE* out, const char* image_name) const
 {
     const std::vector<Incomplete> files = incomplete_files();
@@ -160,6 +226,19 @@ void TapeReport::print(FILE* out, const char* image_name) const
         for (const DamagedBlock& d : damaged)
             if (file.copy ? d.copy == file.copy_index : d.copy < 0 && d.unwritten == file.name)
                 positions.push_back((d.recording.empty() ? "" : d.recording + " ") + recording_position(d.seconds));
+        // A block that left no trace: where it must lie, to play that stretch again.
+        const MissingSpan& span = file.copy ? file.copy->missing : file.unwritten->missing;
+        const bool missing = file.copy || !first_read_whole(*file.unwritten);
+        if (missing && positions.empty() && span.after.seconds >= 0 && span.before.seconds >= 0)
+            std::fprintf(out, ", between %s and %s", where(span.after).c_str(), where(span.before).c_str());
+        // Of a copy, its blocks read whole up to its missing one belong to another copy.
+        const std::vector<int32_t>& read_whole = file.copy ? file.copy->read_whole : file.unwritten->read_whole;
+        std::vector<int32_t> after;
+        for (int32_t n : read_whole)
+            if (!file.copy || n > file.copy->last_written + 1)
+                after.push_back(n);
+        if (!after.empty())
+            std::fprintf(out, "; %s read whole but not written", runs(after).c_str());
         for (size_t i = 0; i < positions.size(); ++i)
             std::fprintf(out, "%s%s",
                          i == 0 ? (positions.size() == 1 ? "; damaged block at " : "; damaged blocks at ") : ", ",
@@ -167,6 +246,11 @@ void TapeReport::print(FILE* out, const char* image_name) const
         listed += positions.size();
         std::fputc('\n', out);
     }
+    if (!repaired.empty())
+        std::fputs("Repaired from damaged readings (check these):\n", out);
+    for (const RepairedBlock& r : repaired)
+        std::fprintf(out, "  %s %s repaired from %zu readings, %s by vote\n", printable_tape_name(r.name).c_str(),
+                     hex2(r.number).c_str(), r.readings, counted(r.bytes_by_vote, "byte", "bytes").c_str());
     if (!sole.empty())
         std::fputs("Read whole in one recording only:\n", out);
     for (const SoleReading& s : sole) {

@@ -142,7 +142,8 @@ std::vector<Case> cases()
          7,
          "Recording 2 of 2: $DIR/b.raw\n"
          "Wrote $DIR/out.uef from 2 recordings: 1 file in 1 block; incomplete:\n"
-         "  FAULT: no block in the image, 00 missing; damaged block at $DIR/a.raw 0:00.4\n"
+         "  FAULT: no block in the image, 00 missing; 01 read whole but not written; damaged block at $DIR/a.raw "
+         "0:00.4\n"
          "Read whole in one recording only:\n"
          "  NEXT 00 from $DIR/b.raw 0:02.2\n"
          "1 other damaged block: noise between files, or read again whole.\n",

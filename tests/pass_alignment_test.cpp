@@ -38,12 +38,12 @@ std::vector<TapeSlot> places(BlockTable& table, const std::string& words, int re
         if (word[0] != '?' && word[0] != '!') {
             slot.header = header_of_label(table, word.substr(0, word.find('\'')));
             slot.content = table.contents.emplace(word, static_cast<int32_t>(table.contents.size())).first->second;
-            slot.readings.push_back({recording, seconds});
+            slot.readings.push_back({recording, seconds, seconds + 0.5});
         } else {
             std::istringstream parts(word);
             for (std::string part; std::getline(parts, part, '+');)
-                slot.damaged.push_back(
-                    {recording, seconds, part == "?" ? kNoBlock : header_of_label(table, part.substr(1))});
+                slot.damaged.push_back({recording, seconds, seconds + 0.5,
+                                        part == "?" ? kNoBlock : header_of_label(table, part.substr(1))});
         }
         slots.push_back(slot);
     }

@@ -276,7 +276,7 @@ std::vector<Case> cases()
          7,
          "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
          "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
-         "  NEXT: no block in the image, 00 missing\n",
+         "  NEXT: no block in the image; 00 read whole but not written\n",
          "out.uef",
          Left::Image,
          1},
@@ -286,7 +286,7 @@ std::vector<Case> cases()
          7,
          "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
          "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
-         "  NEXT: no block in the image, 00 missing\n",
+         "  NEXT: no block in the image; 00 read whole but not written\n",
          "out.uef",
          Left::Image,
          1},
