@@ -176,12 +176,19 @@ BlockRepair repair_block(const std::vector<const TapeBlock*>& readings)
     // failures.
     size_t length = common_length(voters);
     if (length == 0) {
+        // No header came through: the first of the candidates the readings make before their failures whose header
+        // does tells the length.
         size_t longest = 0;
         for (const Voter& v : voters)
             longest = std::max(longest, v.trusted);
-        std::vector<uint8_t> header;
-        first_choices(vote(voters, longest, false), header);
-        length = tape_block_asked_length(header.data(), header.size());
+        const std::vector<Ballot> header = vote(voters, longest, false);
+        std::vector<uint8_t> first;
+        if (first_choices(header, first)) {
+            for (const std::vector<uint8_t>& candidate : candidates(header, voters, first)) {
+                if ((length = tape_block_asked_length(candidate.data(), candidate.size())) > 0)
+                    break;
+            }
+        }
     }
     if (length == 0 || length > kBlockBufferSize)
         return repair;

@@ -51,10 +51,24 @@ std::vector<synth::Block> damaged(std::vector<synth::Block> blocks, std::initial
     return blocks;
 }
 
+// The blocks without the one at which: a block the recording left no trace of.
+std::vector<synth::Block> dropped(std::vector<synth::Block> blocks, size_t which)
+{
+    blocks.erase(blocks.begin() + static_cast<long>(which));
+    return blocks;
+}
+
 // The blocks from the one at from on: a recording begun in the middle of the tape.
 std::vector<synth::Block> from(const std::vector<synth::Block>& blocks, size_t first)
 {
     return std::vector<synth::Block>(blocks.begin() + static_cast<long>(first), blocks.end());
+}
+
+// The blocks with one byte of each of those named damaged, at offset from the sync byte.
+std::vector<synth::Block> damaged_at(std::vector<synth::Block> blocks, size_t which, size_t offset)
+{
+    synth::corrupt_byte(blocks[which], offset);
+    return blocks;
 }
 
 // A recording that ends after bytes bytes of block.
@@ -135,6 +149,36 @@ std::vector<Case> cases()
          "Wrote $DIR/out.uef from 2 recordings: 2 files in 2 blocks; incomplete:\n"
          "  FAULT: block 00 in the image, 01 missing; damaged blocks at $DIR/a.raw 0:03.0, $DIR/b.raw 0:03.0\n",
          {0, 2}},
+        // A block damaged in every recording, but in other bytes in each, is repaired.
+        {"a block damaged in other bytes in each of three recordings",
+         tape,
+         {{"a.raw", damaged_at(tape, 1, 30)}, {"b.raw", damaged_at(tape, 1, 60)}, {"c.raw", damaged_at(tape, 1, 12)}},
+         0,
+         "Recording 2 of 3: $DIR/b.raw\n"
+         "Recording 3 of 3: $DIR/c.raw\n"
+         "Wrote $DIR/out.uef from 3 recordings: 2 files in 3 blocks; every file came through whole.\n"
+         "Repaired from damaged readings (check these):\n"
+         "  FAULT 01 repaired from 3 readings, 3 bytes by vote\n",
+         {0, 1, 2}},
+        {"a block damaged in other bytes in each of two recordings",
+         tape,
+         {{"a.raw", damaged_at(tape, 1, 30)}, {"b.raw", damaged_at(tape, 1, 60)}},
+         0,
+         "Recording 2 of 2: $DIR/b.raw\n" + kTwoWhole +
+             "Repaired from damaged readings (check these):\n"
+             "  FAULT 01 repaired from 2 readings, 2 bytes by vote\n",
+         {0, 1, 2}},
+        // A file saved twice, its first copy missing a block without a trace, and a recording of the second
+        // copy alone: each copy is whole, the first from the second copy's block.
+        {"a recording of a backup copy fills the copy before it",
+         backup,
+         {{"a.raw", dropped(backup, 1)}, {"b.raw", from(backup, 2)}},
+         0,
+         "Recording 2 of 2: $DIR/b.raw\n"
+         "Wrote $DIR/out.uef from 2 recordings: 3 files in 5 blocks; every file came through whole.\n"
+         "Read whole in one recording only:\n"
+         "  FAULT 00 from $DIR/a.raw 0:00.4\n",
+         {0, 1, 2, 3, 4}},
         // A recording begun after FAULT 00 cannot bring it.
         {"a recording begun in the middle fills only what it covers",
          tape,

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ std::vector<synth::Block> damaged(bool played_again)
     blocks.insert(blocks.begin() + 1, bad);
     if (!played_again)
         blocks.erase(blocks.begin() + 2);
+    return blocks;
+}
+
+// The blocks without those at the positions named (in increasing order).
+std::vector<synth::Block> without(std::vector<synth::Block> blocks, std::initializer_list<size_t> which)
+{
+    for (auto i = which.end(); i != which.begin();)
+        blocks.erase(blocks.begin() + static_cast<long>(*--i));
     return blocks;
 }
 
@@ -270,6 +279,27 @@ std::vector<Case> cases()
          "out.uef",
          Left::Image,
          3},
+        // A block that left no trace: the report says where it must lie.
+        {"a block missing without a trace",
+         {{"t.raw", raw_of(without(small_tape(), {1}))}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         7,
+         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
+         "  FAULT: block 00 in the image, 01 missing, between 0:03.2 and 0:03.5\n"
+         "  NEXT: no block in the image; 00 read whole but not written\n",
+         "out.uef",
+         Left::Image,
+         1},
+        // Blocks read whole, but none that can begin a file: no image, and not "no block read".
+        {"no file's first block",
+         {{"t.raw", raw_of(without(small_tape(), {0, 2}))}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block could be written from $DIR/t.raw: 1 block was read whole, but no block 00 of "
+         "their files (FAULT)\n"
+         "Play the tape again from just before those files: their first blocks were missed.\n",
+         "out.uef",
+         Left::Nothing},
         {"a damaged block never played again",
          {{"t.raw", raw_of(damaged(false))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
