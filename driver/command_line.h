@@ -21,7 +21,8 @@ struct CommandLine {
     std::string fault;  // with kInvalidOption: the first word at fault, and why
 };
 
-// Reads the words after argv[0] into settings; prints the help to out when asked or on a fault.
+// Reads the words after argv[0] into settings (whose names point into argv, so argv
+// must outlive them); prints the help to out when asked or on a fault.
 CommandLine parse_command_line(int argc, char** argv, FILE* out = stdout);
 // Writes the help text.
 void print_help(FILE* out);

@@ -214,20 +214,30 @@ Src source_of(const Settings& settings)
     }
 }
 
-::CommandLine parse(std::vector<std::string> words, FILE* out)
-{
-    words.insert(words.begin(), "cassora");
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    return parse_command_line(static_cast<int>(argv.size()), argv.data(), out);
-}
+// A parse together with the words it read: the settings point into the words,
+// as they point into argv in the program, so the two must live together.
+struct Parsed {
+    Parsed(std::vector<std::string> given, FILE* out) : words(std::move(given))
+    {
+        words.insert(words.begin(), "cassora");
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        line = parse_command_line(static_cast<int>(argv.size()), argv.data(), out);
+    }
+    Parsed(const Parsed&) = delete;
+    Parsed& operator=(const Parsed&) = delete;
+
+    std::vector<std::string> words;
+    ::CommandLine line;
+};
 
 TEST_P(CommandLine, SetsEverySetting)
 {
     SCOPED_TRACE(GetParam().what);
     CapturedOutput out;
-    const ::CommandLine line = parse(GetParam().words, out.stream());
+    const Parsed parsed(GetParam().words, out.stream());
+    const ::CommandLine& line = parsed.line;
     const Settings& settings = line.settings;
     const Expect& e = GetParam().expect;
 
@@ -263,13 +273,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedB
 TEST(CommandLine, DefaultsReturnOnEveryParse)
 {
     CapturedOutput out;
-    ASSERT_EQ(parse({"-o", "x.uef", "-i", "a.wav", "-ts", "-f8000", "-ls", "-b", "-el", "-st", "-cm", "-dhw:1"},
-                    out.stream())
-                  .status,
+    ASSERT_EQ(Parsed({"-o", "x.uef", "-i", "a.wav", "-ts", "-f8000", "-ls", "-b", "-el", "-st", "-cm", "-dhw:1"},
+                     out.stream())
+                  .line.status,
               kRun);
-    const ::CommandLine second = parse({"-o", "x.uef"}, out.stream());
-    ASSERT_EQ(second.status, kRun);
-    const Settings& settings = second.settings;
+    const Parsed second({"-o", "x.uef"}, out.stream());
+    ASSERT_EQ(second.line.status, kRun);
+    const Settings& settings = second.line.settings;
     EXPECT_EQ(settings.input_name(), nullptr);
     EXPECT_TRUE(settings.input_names.empty());
     EXPECT_EQ(source_of(settings), Src::Card);
@@ -281,8 +291,8 @@ TEST(CommandLine, DefaultsReturnOnEveryParse)
     EXPECT_EQ(settings.decoder.calibration_mode, kCalibrateByFrequency);
     EXPECT_EQ(settings.channel, kChannelLeft);
     EXPECT_EQ(settings.device_name, nullptr);
-    ASSERT_TRUE(parse({"-dlist"}, out.stream()).settings.list_inputs);
-    EXPECT_FALSE(parse({"-o", "x.uef"}, out.stream()).settings.list_inputs);
+    ASSERT_TRUE(Parsed({"-dlist"}, out.stream()).line.settings.list_inputs);
+    EXPECT_FALSE(Parsed({"-o", "x.uef"}, out.stream()).line.settings.list_inputs);
 }
 
 }  // namespace
