@@ -8,7 +8,7 @@
 //  - the queue, guarded by the mutex;
 //  - a buffer's bytes, written by the thread only while the buffer is at the
 //    front of the queue and read by the caller only after the thread stored
-//    kBufferDone with release (the caller loads it with acquire);
+//    kBufferDone under the mutex (the caller waits on the condition variable);
 //  - the PCM, used by the thread while it runs and by the caller otherwise
 //    (snd_pcm_start before the thread starts, drop and close after the join).
 // The thread never blocks inside ALSA: the PCM is non-blocking and the thread
@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +53,11 @@ struct AlsaCapture {
     int wake_fd = -1;  // eventfd: stop() wakes the thread out of poll()
     std::thread thread;
     std::mutex mutex;
-    std::condition_variable queued;
+    std::condition_variable queued;     // a buffer was queued, or a stop came
+    std::condition_variable filled;     // a buffer is done, or the thread ended
     std::deque<CaptureBuffer*> queue;   // guarded by mutex
     std::atomic<bool> stopping{false};  // changed under mutex so that a waiting thread sees it
+    bool delivering = false;            // guarded by mutex: the thread runs and may fill buffers
     std::vector<pollfd> poll_fds;       // the thread's
     char error_text[160] = {};
     std::atomic<const char*> error{nullptr};
@@ -346,15 +349,23 @@ void capture_loop()
             // Nothing queued: ALSA's ring keeps the samples until a buffer comes.
             c.queued.wait(lock, [&c] { return c.stopping.load(std::memory_order_relaxed) || !c.queue.empty(); });
             if (c.stopping.load(std::memory_order_relaxed))
-                return;
+                break;
             buffer = c.queue.front();
         }
         if (!fill(c, buffer->data, buffer->length))
-            return;
-        std::lock_guard lock(c.mutex);
-        c.queue.pop_front();
-        buffer->flags.store(kBufferDone, std::memory_order_release);
+            break;
+        {
+            std::lock_guard lock(c.mutex);
+            c.queue.pop_front();
+            buffer->flags.store(kBufferDone, std::memory_order_release);
+        }
+        c.filled.notify_all();
     }
+    {
+        std::lock_guard lock(c.mutex);
+        c.delivering = false;
+    }
+    c.filled.notify_all();
 }
 
 bool open_device(const char* name, int32_t rate)
@@ -402,7 +413,7 @@ void start()
     if (err >= 0)
         err = snd_pcm_start(c.pcm);
     if (err < 0) {
-        // No thread: the source's bounded wait ends the capture with this reason.
+        // No thread: the source's wait ends the capture at once with this reason.
         record_failure(err);
         return;
     }
@@ -411,10 +422,16 @@ void start()
     sigset_t old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
+    {
+        std::lock_guard lock(c.mutex);
+        c.delivering = true;
+    }
     try {
         c.thread = std::thread(capture_loop);
     } catch (const std::system_error& e) {
         record_failure(-e.code().value());
+        std::lock_guard lock(c.mutex);
+        c.delivering = false;
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
@@ -428,6 +445,16 @@ void add_buffer(CaptureBuffer* buffer)
         c.queue.push_back(buffer);
     }
     c.queued.notify_one();
+}
+
+bool wait_buffer(CaptureBuffer* buffer, int timeout_ms)
+{
+    AlsaCapture& c = state();
+    std::unique_lock lock(c.mutex);
+    c.filled.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&c, buffer] {
+        return (buffer->flags.load(std::memory_order_acquire) & kBufferDone) || !c.delivering;
+    });
+    return buffer->flags.load(std::memory_order_acquire) & kBufferDone;
 }
 
 void stop()
@@ -452,10 +479,13 @@ void reset()
     // The thread may be filling the front buffer: it must be gone first.
     stop();
     AlsaCapture& c = state();
-    std::lock_guard lock(c.mutex);
-    for (CaptureBuffer* buffer : c.queue)
-        buffer->flags.store(kBufferDone, std::memory_order_release);
-    c.queue.clear();
+    {
+        std::lock_guard lock(c.mutex);
+        for (CaptureBuffer* buffer : c.queue)
+            buffer->flags.store(kBufferDone, std::memory_order_release);
+        c.queue.clear();
+    }
+    c.filled.notify_all();
 }
 
 void close_device()
@@ -480,8 +510,8 @@ const char* last_error()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{device_count, device_formats, list, probe, open_device,  open_name,
-                                      start,        add_buffer,     stop, reset, close_device, last_error};
+    static const CaptureDevice device{device_count, device_formats, list, probe, open_device,  open_name, start,
+                                      add_buffer,   wait_buffer,    stop, reset, close_device, last_error};
     return device;
 }
 

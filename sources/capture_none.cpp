@@ -29,6 +29,10 @@ std::string no_name()
 }
 void nothing() {}
 void ignore_buffer(CaptureBuffer*) {}
+bool never_filled(CaptureBuffer* buffer, int)
+{
+    return buffer->flags.load(std::memory_order_acquire) & kBufferDone;
+}
 const char* why()
 {
     return "this build has no sound input support";
@@ -37,8 +41,8 @@ const char* why()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{no_devices, no_formats,    no_inputs, no_probe, refuse,  no_name,
-                                      nothing,    ignore_buffer, nothing,   nothing,  nothing, why};
+    static const CaptureDevice device{no_devices,    no_formats,   no_inputs, no_probe, refuse,  no_name, nothing,
+                                      ignore_buffer, never_filled, nothing,   nothing,  nothing, why};
     return device;
 }
 

@@ -1,6 +1,7 @@
 // The ALSA backend over the test device: which devices count and what they
-// offer, the buffers it fills, a device that stalls or disappears, and
-// SoundcardSource on top of it. Each test gives ALSA a configuration of its own.
+// offer, the buffers it fills, the waits for them, a device that stalls or
+// disappears, and SoundcardSource on top of it. Each test gives ALSA a
+// configuration of its own.
 #include <alsa/asoundlib.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 
 namespace {
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 constexpr uint32_t k44 = kFormat44kMono8;
 constexpr uint32_t k22 = kFormat22kMono8;
 constexpr uint32_t kLength = 4096;
@@ -196,8 +198,11 @@ TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
 TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
 {
     ASSERT_NO_FATAL_FAILURE(play_one_and_a_half_buffers(TestDevice::AfterEnd::Stall));
-    // Half of the second buffer exists; the rest never comes.
-    EXPECT_FALSE(wait_done(b, 300ms));
+    // Half of the second buffer exists; the rest never comes. The wait gives
+    // up only at its limit: a stall is no failure that could end it sooner.
+    const auto start = Clock::now();
+    EXPECT_FALSE(device.wait_buffer(&b.header, 300));
+    EXPECT_GE(Clock::now() - start, 300ms);
     device.add_buffer(&c.header);
     EXPECT_EQ(c.header.flags.load(), kBufferQueued);
     EXPECT_EQ(device.last_error(), nullptr);
@@ -215,7 +220,11 @@ TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
 TEST_F(AlsaBackendTest, ADeviceThatDisappearsSaysWhy)
 {
     ASSERT_NO_FATAL_FAILURE(play_one_and_a_half_buffers(TestDevice::AfterEnd::Disconnect));
-    ASSERT_TRUE(wait_until([&] { return device.last_error() != nullptr; }, 5s, 1ms));
+    // The wait ends when the device fails, long before its limit.
+    const auto start = Clock::now();
+    EXPECT_FALSE(device.wait_buffer(&b.header, 60000));
+    EXPECT_LT(Clock::now() - start, 30s);
+    ASSERT_NE(device.last_error(), nullptr);
     EXPECT_STREQ(device.last_error(), "sound card capture failed: No such device");
     EXPECT_FALSE(b.done());
     device.close();
