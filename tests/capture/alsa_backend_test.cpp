@@ -1,7 +1,7 @@
 // The ALSA backend over the test device: which devices count and what they
-// offer, the buffers it fills, the waits for them, a device that stalls or
-// disappears, and SoundcardSource on top of it. Each test gives ALSA a
-// configuration of its own.
+// offer, the buffers it fills (in real time too, from a device that wakes its
+// reader too soon), the waits for them, a device that stalls or disappears,
+// and SoundcardSource on top of it. Each test gives ALSA a configuration of its own.
 #include <alsa/asoundlib.h>
 
 #include <gtest/gtest.h>
@@ -175,6 +175,50 @@ TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
     expected.resize(5 * kLength, 0x80);
     EXPECT_EQ(recorded, expected);
     EXPECT_EQ(device.last_error(), nullptr);
+}
+
+struct RealTimeCase {
+    const char* what;
+    int max_period;  // frames; 0: the device's own limit
+    bool eager;
+};
+
+TEST_F(AlsaBackendTest, InRealTimeEverySampleComesInOrderAndTheWaitEndsWithTheBuffer)
+{
+    // The thread waits for whole buffers however its device wakes it: a
+    // wrong count of what is there, a read past the buffer or a wait that
+    // ends without the buffer shows here.
+    const RealTimeCase cases[] = {
+        {"periods as long as a buffer", 0, false},
+        // Wakes the thread every 256 frames, and for any frame at all.
+        {"short periods, eager", 256, true},
+    };
+    for (const RealTimeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> samples = random_bytes(kLength * 5 / 2, 11);
+        TestDevice d;
+        d.max_period = c.max_period;
+        d.eager = c.eager;
+        use_device(samples, d);
+        ASSERT_TRUE(device.open(nullptr, 44100));
+        device.start();
+        device.add_buffer(&a.header);
+        device.add_buffer(&b.header);
+        std::vector<uint8_t> recorded;
+        Buffer* turn = &a;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(device.wait_buffer(&turn->header, 5000)) << "buffer " << i;
+            ASSERT_TRUE(turn->done());
+            recorded.insert(recorded.end(), turn->data.begin(), turn->data.end());
+            device.add_buffer(&turn->header);
+            turn = turn == &a ? &b : &a;
+        }
+        std::vector<uint8_t> expected = samples;
+        expected.resize(4 * kLength, 0x80);
+        EXPECT_EQ(recorded, expected);
+        EXPECT_EQ(device.last_error(), nullptr);
+        device.close();
+    }
 }
 
 TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
