@@ -65,6 +65,7 @@ const CaptureDevice& instant_device()
         [] { return std::string("the bench's device"); },
         [] {},
         fill,
+        [](CaptureBuffer* b, int) { return (b->flags.load(std::memory_order_acquire) & kBufferDone) != 0; },
         [] {},
         [] {},
         [] {},

@@ -8,12 +8,19 @@
 //  - the queue, guarded by the mutex;
 //  - a buffer's bytes, written by the thread only while the buffer is at the
 //    front of the queue and read by the caller only after the thread stored
-//    kBufferDone with release (the caller loads it with acquire);
+//    kBufferDone under the mutex (the caller waits on the condition variable);
 //  - the PCM, used by the thread while it runs and by the caller otherwise
 //    (snd_pcm_start before the thread starts, drop and close after the join).
 // The thread never blocks inside ALSA: the PCM is non-blocking and the thread
-// sleeps in poll() on the PCM's descriptors plus an eventfd that stop()
-// signals, so a device that stops delivering cannot hold it.
+// sleeps in poll() on an eventfd that stop() signals (and, near the end of a
+// wait, the PCM's descriptors), so a device that stops delivering cannot hold it.
+//
+// A capture is cheap when it wakes seldom: the thread reads a whole buffer at
+// a time, once the PCM holds it. It first sleeps for as long as the missing
+// frames take at the rate, and only then trusts the PCM to wake it: some
+// devices and plugins signal readiness every period or sooner, whatever
+// avail_min says, and reading what little they hold makes thousands of tiny
+// reads a second.
 #include <alsa/asoundlib.h>
 #include <poll.h>
 #include <pthread.h>
@@ -21,8 +28,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -40,21 +49,27 @@ namespace {
 constexpr const char* kDeviceName = "default";
 // The PCM a named input is opened as: ALSA's converter in front of it.
 constexpr const char* kConvertedName = "cassora_converted_input";
-// About 23 ms at 44.1 kHz: the thread wakes often enough to hand buffers on promptly.
-constexpr snd_pcm_uframes_t kPeriodFrames = 1024;
+// As long as a buffer of the soundcard source (about 93 ms at 44.1 kHz): the
+// device wakes the thread about once a buffer, and a buffer is one read.
+constexpr snd_pcm_uframes_t kPeriodFrames = 4096;
 // ALSA's ring holds this much, so a reader that falls behind for a moment loses nothing.
 constexpr unsigned kRingSeconds = 2;
-// The longest the thread sleeps before it looks at the stop flag again.
-constexpr int kPollTimeoutMs = 200;
+// A device this much later than its rate with the frames of a buffer is
+// stalling or ending (a vanished card shows only once its last frames are
+// read): the thread reads what there is rather than wait on for a whole buffer.
+constexpr std::chrono::milliseconds kLateBy{200};
 
 struct AlsaCapture {
     snd_pcm_t* pcm = nullptr;
     int wake_fd = -1;  // eventfd: stop() wakes the thread out of poll()
     std::thread thread;
     std::mutex mutex;
-    std::condition_variable queued;
+    std::condition_variable queued;     // a buffer was queued, or a stop came
+    std::condition_variable filled;     // a buffer is done, or the thread ended
     std::deque<CaptureBuffer*> queue;   // guarded by mutex
     std::atomic<bool> stopping{false};  // changed under mutex so that a waiting thread sees it
+    bool delivering = false;            // guarded by mutex: the thread runs and may fill buffers
+    unsigned rate = 0;                  // frames a second, as configured
     std::vector<pollfd> poll_fds;       // the thread's
     char error_text[160] = {};
     std::atomic<const char*> error{nullptr};
@@ -266,31 +281,10 @@ int configure(snd_pcm_t* pcm, unsigned rate, bool resample)
 
 void close_device();
 
-// Sleeps until the PCM may have samples, a stop is signalled or the timeout
-// passes: 0. A state that reading cannot get past: its negative error.
-int wait_for_samples(AlsaCapture& c)
+// What a state the PCM cannot read in means, as a negative error; 0 for a readable one.
+int state_error(snd_pcm_t* pcm)
 {
-    const int count = snd_pcm_poll_descriptors_count(c.pcm);
-    if (count < 0)
-        return count;
-    c.poll_fds.resize(static_cast<size_t>(count) + 1);
-    const int got = snd_pcm_poll_descriptors(c.pcm, c.poll_fds.data(), static_cast<unsigned>(count));
-    if (got < 0)
-        return got;
-    c.poll_fds[static_cast<size_t>(got)] = pollfd{c.wake_fd, POLLIN, 0};
-    const int ready = poll(c.poll_fds.data(), static_cast<nfds_t>(got) + 1, kPollTimeoutMs);
-    if (ready < 0)
-        return errno == EINTR ? 0 : -errno;
-    if (ready == 0 || c.poll_fds[static_cast<size_t>(got)].revents)
-        return 0;
-    // Lets the PCM digest the wake-up (plugins clear their timers here).
-    unsigned short revents = 0;
-    const int err = snd_pcm_poll_descriptors_revents(c.pcm, c.poll_fds.data(), static_cast<unsigned>(got), &revents);
-    if (err < 0)
-        return err;
-    if (!(revents & (POLLERR | POLLNVAL)))
-        return 0;
-    switch (snd_pcm_state(c.pcm)) {
+    switch (snd_pcm_state(pcm)) {
     case SND_PCM_STATE_XRUN:
         return -EPIPE;
     case SND_PCM_STATE_SUSPENDED:
@@ -306,26 +300,88 @@ int wait_for_samples(AlsaCapture& c)
     }
 }
 
+// Sleeps in poll() on the eventfd, and on the PCM's descriptors too when
+// with_pcm, for at most timeout: 1 when the PCM signalled readiness, else 0;
+// a negative error when poll() fails.
+int sleep_for(AlsaCapture& c, std::chrono::milliseconds timeout, bool with_pcm)
+{
+    int count = with_pcm ? snd_pcm_poll_descriptors_count(c.pcm) : 0;
+    c.poll_fds.resize(static_cast<size_t>(std::max(count, 0)) + 1);
+    if (count > 0)
+        count = snd_pcm_poll_descriptors(c.pcm, c.poll_fds.data() + 1, static_cast<unsigned>(count));
+    count = std::max(count, 0);
+    c.poll_fds[0] = pollfd{c.wake_fd, POLLIN, 0};
+    const int ready = poll(c.poll_fds.data(), static_cast<nfds_t>(count) + 1, static_cast<int>(timeout.count()));
+    if (ready < 0)
+        return errno == EINTR ? 0 : -errno;
+    if (ready == 0 || c.poll_fds[0].revents || count == 0)
+        return 0;
+    // Lets the PCM digest the wake-up (plugins clear their timers here); an
+    // error shows in its state, which the caller looks at next.
+    unsigned short revents = 0;
+    snd_pcm_poll_descriptors_revents(c.pcm, c.poll_fds.data() + 1, static_cast<unsigned>(count), &revents);
+    return 1;
+}
+
+// Waits until the PCM holds want frames and answers want; or until the device
+// is late with them (kLateBy past their time at the rate), answering what it
+// holds, maybe 0; or until a stop, answering 0. A state that reading cannot
+// get past: its negative error.
+snd_pcm_sframes_t wait_for_frames(AlsaCapture& c, snd_pcm_uframes_t want)
+{
+    using namespace std::chrono;
+    const auto time_of = [&c](snd_pcm_uframes_t frames) { return milliseconds((frames * 1000 + c.rate - 1) / c.rate); };
+    const auto late = steady_clock::now() + time_of(want) + kLateBy;
+    // First sleep as long as the missing frames take; then let the PCM wake
+    // the thread for the last of them, unless it wakes it too soon.
+    bool timed = true;
+    for (;;) {
+        if (c.stopping.load(std::memory_order_acquire))
+            return 0;
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(c.pcm);
+        if (avail < 0)
+            return avail;
+        if (const int err = state_error(c.pcm))
+            return err;
+        const auto frames = static_cast<snd_pcm_uframes_t>(avail);
+        if (frames >= want)
+            return static_cast<snd_pcm_sframes_t>(want);
+        const auto now = steady_clock::now();
+        if (now >= late)
+            return avail;
+        const auto left = duration_cast<milliseconds>(late - now) + milliseconds(1);
+        const int woken =
+            timed ? sleep_for(c, std::min(time_of(want - frames), left), false) : sleep_for(c, left, true);
+        if (woken < 0)
+            return woken;
+        // After the timed sleep the PCM wakes the thread; woken by it before
+        // the frames were there, the thread sleeps for the rest of them again.
+        timed = !timed && woken == 1;
+    }
+}
+
 // Fills length bytes at data from the PCM; false when a stop came or the device failed (recorded).
 bool fill(AlsaCapture& c, uint8_t* data, uint32_t length)
 {
     uint32_t filled = 0;
     while (filled < length) {
+        snd_pcm_sframes_t got = wait_for_frames(c, length - filled);
         if (c.stopping.load(std::memory_order_acquire))
             return false;
-        snd_pcm_sframes_t got = snd_pcm_readi(c.pcm, data + filled, length - filled);
+        if (got > 0)
+            got = snd_pcm_readi(c.pcm, data + filled, static_cast<snd_pcm_uframes_t>(got));
         if (got > 0) {
             filled += static_cast<uint32_t>(got);
             continue;
         }
         if (got == 0 || got == -EAGAIN)
-            got = wait_for_samples(c);
-        if (got >= 0)
             continue;
         if (got == -EPIPE || got == -ESTRPIPE || got == -EINTR) {
             // An overrun (the reader fell a whole ring behind) or a suspend:
-            // those samples are gone, but the capture goes on; the next read restarts the stream.
-            const int err = snd_pcm_recover(c.pcm, static_cast<int>(got), 1);
+            // those samples are gone, but the capture goes on from now.
+            int err = snd_pcm_recover(c.pcm, static_cast<int>(got), 1);
+            if (err >= 0 && snd_pcm_state(c.pcm) == SND_PCM_STATE_PREPARED)
+                err = snd_pcm_start(c.pcm);
             if (err >= 0)
                 continue;
             got = err;
@@ -346,15 +402,23 @@ void capture_loop()
             // Nothing queued: ALSA's ring keeps the samples until a buffer comes.
             c.queued.wait(lock, [&c] { return c.stopping.load(std::memory_order_relaxed) || !c.queue.empty(); });
             if (c.stopping.load(std::memory_order_relaxed))
-                return;
+                break;
             buffer = c.queue.front();
         }
         if (!fill(c, buffer->data, buffer->length))
-            return;
-        std::lock_guard lock(c.mutex);
-        c.queue.pop_front();
-        buffer->flags.store(kBufferDone, std::memory_order_release);
+            break;
+        {
+            std::lock_guard lock(c.mutex);
+            c.queue.pop_front();
+            buffer->flags.store(kBufferDone, std::memory_order_release);
+        }
+        c.filled.notify_all();
     }
+    {
+        std::lock_guard lock(c.mutex);
+        c.delivering = false;
+    }
+    c.filled.notify_all();
 }
 
 bool open_device(const char* name, int32_t rate)
@@ -377,6 +441,7 @@ bool open_device(const char* name, int32_t rate)
     }
     c.pcm = pcm;
     c.wake_fd = wake_fd;
+    c.rate = static_cast<unsigned>(rate);
     c.open_name = name ? name : kDeviceName;
     return true;
 }
@@ -402,7 +467,7 @@ void start()
     if (err >= 0)
         err = snd_pcm_start(c.pcm);
     if (err < 0) {
-        // No thread: the source's bounded wait ends the capture with this reason.
+        // No thread: the source's wait ends the capture at once with this reason.
         record_failure(err);
         return;
     }
@@ -411,10 +476,16 @@ void start()
     sigset_t old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
+    {
+        std::lock_guard lock(c.mutex);
+        c.delivering = true;
+    }
     try {
         c.thread = std::thread(capture_loop);
     } catch (const std::system_error& e) {
         record_failure(-e.code().value());
+        std::lock_guard lock(c.mutex);
+        c.delivering = false;
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
@@ -428,6 +499,16 @@ void add_buffer(CaptureBuffer* buffer)
         c.queue.push_back(buffer);
     }
     c.queued.notify_one();
+}
+
+bool wait_buffer(CaptureBuffer* buffer, int timeout_ms)
+{
+    AlsaCapture& c = state();
+    std::unique_lock lock(c.mutex);
+    c.filled.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&c, buffer] {
+        return (buffer->flags.load(std::memory_order_acquire) & kBufferDone) || !c.delivering;
+    });
+    return buffer->flags.load(std::memory_order_acquire) & kBufferDone;
 }
 
 void stop()
@@ -452,10 +533,13 @@ void reset()
     // The thread may be filling the front buffer: it must be gone first.
     stop();
     AlsaCapture& c = state();
-    std::lock_guard lock(c.mutex);
-    for (CaptureBuffer* buffer : c.queue)
-        buffer->flags.store(kBufferDone, std::memory_order_release);
-    c.queue.clear();
+    {
+        std::lock_guard lock(c.mutex);
+        for (CaptureBuffer* buffer : c.queue)
+            buffer->flags.store(kBufferDone, std::memory_order_release);
+        c.queue.clear();
+    }
+    c.filled.notify_all();
 }
 
 void close_device()
@@ -480,8 +564,8 @@ const char* last_error()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{device_count, device_formats, list, probe, open_device,  open_name,
-                                      start,        add_buffer,     stop, reset, close_device, last_error};
+    static const CaptureDevice device{device_count, device_formats, list, probe, open_device,  open_name, start,
+                                      add_buffer,   wait_buffer,    stop, reset, close_device, last_error};
     return device;
 }
 

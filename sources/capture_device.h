@@ -20,7 +20,8 @@ constexpr uint32_t kBufferQueued = 0x2;  // held by the device
 struct CaptureBuffer {
     uint8_t* data;
     uint32_t length;
-    // Set by the device (release) once the buffer is full; the reader polls it (acquire).
+    // Set by the device (release) once the buffer is full; the reader waits
+    // for it with wait_buffer, or loads it (acquire).
     std::atomic<uint32_t> flags;
 };
 
@@ -51,6 +52,9 @@ struct CaptureDevice {
     void (*start)();
     // Clears the flags and appends buffer to the device's queue.
     void (*add_buffer)(CaptureBuffer* buffer);
+    // Sleeps until the queued buffer is done, the device can fill no more
+    // (it failed or stopped) or timeout_ms passes; true when it is done.
+    bool (*wait_buffer)(CaptureBuffer* buffer, int timeout_ms);
     // Recording stops.
     void (*stop)();
     // Hands back every queued buffer (marked done); afterwards the device touches none.

@@ -29,6 +29,11 @@ std::string no_name()
 }
 void nothing() {}
 void ignore_buffer(CaptureBuffer*) {}
+// Nothing fills a buffer here: there is nothing to wait for.
+bool no_wait(CaptureBuffer* buffer, int)
+{
+    return buffer->flags.load(std::memory_order_acquire) & kBufferDone;
+}
 const char* why()
 {
     return "this build has no sound input support";
@@ -37,8 +42,8 @@ const char* why()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{no_devices, no_formats,    no_inputs, no_probe, refuse,  no_name,
-                                      nothing,    ignore_buffer, nothing,   nothing,  nothing, why};
+    static const CaptureDevice device{no_devices,    no_formats, no_inputs, no_probe, refuse,  no_name, nothing,
+                                      ignore_buffer, no_wait,    nothing,   nothing,  nothing, why};
     return device;
 }
 

@@ -3,14 +3,15 @@
 // device named with -d by its number or its name, through the wave mapper
 // so that it converts what the device cannot record as it is.
 //
-// The reader polls CaptureBuffer::flags, but winmm marks a finished buffer
-// only in its own WAVEHDR. So the device is opened with a callback function:
-// winmm calls it (on a thread of its own) once it has filled a buffer, after
-// writing the samples, and the callback does a release store of kBufferDone
-// into the CaptureBuffer the header belongs to; the reader's acquire load
-// then sees the samples. The callback calls no waveIn function (not allowed
-// there) and only enters a critical section (allowed), which keeps it from
-// touching any buffer once reset has handed them all back.
+// The reader waits for CaptureBuffer::flags, but winmm marks a finished
+// buffer only in its own WAVEHDR. So the device is opened with a callback
+// function: winmm calls it (on a thread of its own) once it has filled a
+// buffer, after writing the samples, and the callback does a release store of
+// kBufferDone into the CaptureBuffer the header belongs to, then sets an event
+// that wakes the reader; the reader's acquire load then sees the samples. The
+// callback calls no waveIn function (not allowed there) and only enters a
+// critical section and sets an event (both allowed); the critical section
+// keeps it from touching any buffer once reset has handed them all back.
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -37,6 +38,8 @@ struct WaveIn {
     HeaderSlot slots[kHeaders];
     // Guards the owners against the callback; set up once, never deleted.
     CRITICAL_SECTION guard;
+    // Set (auto-reset) whenever a buffer is marked done; made with the guard, never closed.
+    HANDLE filled = nullptr;
     bool guard_ready = false;
     // The last failure as text, or empty.
     char error[256] = "";
@@ -48,6 +51,7 @@ void ensure_guard()
 {
     if (!wave_in.guard_ready) {
         InitializeCriticalSection(&wave_in.guard);
+        wave_in.filled = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         wave_in.guard_ready = true;
     }
 }
@@ -77,6 +81,8 @@ void CALLBACK on_wave_in(HWAVEIN, UINT message, DWORD_PTR, DWORD_PTR param1, DWO
         }
     }
     LeaveCriticalSection(&wave_in.guard);
+    if (wave_in.filled)
+        SetEvent(wave_in.filled);
 }
 
 int device_count()
@@ -226,6 +232,25 @@ void add_buffer(CaptureBuffer* buffer)
     failed("waveInAddBuffer", waveInAddBuffer(wave_in.handle, &header, sizeof header));
 }
 
+bool wait_buffer(CaptureBuffer* buffer, int timeout_ms)
+{
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
+    for (;;) {
+        // The flag is stored before the event is set, so a store this load misses wakes the wait below.
+        if (buffer->flags.load(std::memory_order_acquire) & kBufferDone)
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        if (!wave_in.filled) {  // no event could be made: look again in a while
+            Sleep(deadline - now < 10 ? static_cast<DWORD>(deadline - now) : 10);
+            continue;
+        }
+        // Set for an earlier buffer, the event only brings one more look.
+        WaitForSingleObject(wave_in.filled, static_cast<DWORD>(deadline - now));
+    }
+}
+
 void stop()
 {
     failed("waveInStop", waveInStop(wave_in.handle));
@@ -243,6 +268,8 @@ void reset()
         }
     }
     LeaveCriticalSection(&wave_in.guard);
+    if (wave_in.filled)
+        SetEvent(wave_in.filled);
     // From here on the callback touches no buffer.
     for (HeaderSlot& slot : wave_in.slots) {
         if (slot.prepared) {
@@ -266,8 +293,8 @@ const char* last_error()
 
 const CaptureDevice& capture_platform()
 {
-    static const CaptureDevice device{device_count, device_formats, list, probe, open,  open_name,
-                                      start,        add_buffer,     stop, reset, close, last_error};
+    static const CaptureDevice device{device_count, device_formats, list, probe, open,  open_name, start,
+                                      add_buffer,   wait_buffer,    stop, reset, close, last_error};
     return device;
 }
 

@@ -1,11 +1,9 @@
 #include "sources/soundcard_source.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "sources/stop_signal.h"
 
@@ -16,7 +14,6 @@ constexpr const char* kOpenRefused = "No suitable wave devices found (2)";
 constexpr const char* kNoMemory = "not enough memory for the capture buffers";
 constexpr const char* kDeviceSilent = "the sound card stopped delivering samples";
 constexpr uint8_t kSilence = 0x80;
-constexpr unsigned kSpinPolls = 64;
 
 // 2 for 44.1 kHz, 1 for 22.05 kHz only, 0 for neither.
 int score(uint32_t formats)
@@ -26,6 +23,11 @@ int score(uint32_t formats)
     return formats & kFormat22kMono8 ? 1 : 0;
 }
 }  // namespace
+
+int capture_wait_ms(uint32_t buffer_length, int32_t rate)
+{
+    return static_cast<int>((int64_t{kCaptureWaitBuffers} * buffer_length * 1000 + rate - 1) / rate);
+}
 
 SoundcardSource::SoundcardSource(const char* device_name, const CaptureDevice* device, const ConsoleKeys* keys)
     : device_name(device_name), device(device ? device : &capture_platform()), keys(keys ? keys : &console_platform())
@@ -119,25 +121,10 @@ bool SoundcardSource::open(const char*)
 void SoundcardSource::take_buffer()
 {
     CaptureBuffer* header = current_header;
-    if (!capture_error_) {
-        const auto limit =
-            std::chrono::duration<double>(kCaptureWaitBuffers * static_cast<double>(buffer_length) / sample_rate);
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
-        unsigned polls = 0;
-        while (!(header->flags.load(std::memory_order_acquire) & kBufferDone)) {
-            if (++polls % 16 == 0 && std::chrono::steady_clock::now() > deadline) {
-                const char* reason = device->last_error ? device->last_error() : nullptr;
-                capture_error_ = reason ? reason : kDeviceSilent;
-                break;
-            }
-            // A buffer takes about 93 ms to fill: after a short spin, polling
-            // every half millisecond loses nothing and leaves the core free.
-            if (polls < kSpinPolls)
-                std::this_thread::yield();
-            else
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+    // The device wakes this thread once the buffer is full: a capture costs a wake-up a buffer.
+    if (!capture_error_ && !device->wait_buffer(header, capture_wait_ms(buffer_length, sample_rate))) {
+        const char* reason = device->last_error ? device->last_error() : nullptr;
+        capture_error_ = reason ? reason : kDeviceSilent;
     }
     if (capture_error_) {
         // The capture is over; what a reader takes until it notices is silence.

@@ -10,6 +10,8 @@ constexpr int32_t kCaptureRateLow = 22050;
 constexpr uint32_t kCaptureBufferLength = 4096;
 // How long take_buffer waits for a buffer, in buffer times, before it calls the device dead.
 constexpr int kCaptureWaitBuffers = 10;
+// That wait in milliseconds for buffers of buffer_length samples at rate, rounded up.
+int capture_wait_ms(uint32_t buffer_length, int32_t rate);
 // at_end looks at the keyboard once in this many calls (a reader sample by
 // sample makes one per sample: some 86 looks a second at 44100 Hz), and at
 // once again after a key; read looks once a buffer. A look is a system call:

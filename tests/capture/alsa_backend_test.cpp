@@ -1,6 +1,7 @@
 // The ALSA backend over the test device: which devices count and what they
-// offer, the buffers it fills, a device that stalls or disappears, and
-// SoundcardSource on top of it. Each test gives ALSA a configuration of its own.
+// offer, the buffers it fills (in real time too, from a device that wakes its
+// reader too soon), the waits for them, a device that stalls or disappears,
+// and SoundcardSource on top of it. Each test gives ALSA a configuration of its own.
 #include <alsa/asoundlib.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 
 namespace {
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 constexpr uint32_t k44 = kFormat44kMono8;
 constexpr uint32_t k22 = kFormat22kMono8;
 constexpr uint32_t kLength = 4096;
@@ -175,6 +177,50 @@ TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
     EXPECT_EQ(device.last_error(), nullptr);
 }
 
+struct RealTimeCase {
+    const char* what;
+    int max_period;  // frames; 0: the device's own limit
+    bool eager;
+};
+
+TEST_F(AlsaBackendTest, InRealTimeEverySampleComesInOrderAndTheWaitEndsWithTheBuffer)
+{
+    // The thread waits for whole buffers however its device wakes it: a
+    // wrong count of what is there, a read past the buffer or a wait that
+    // ends without the buffer shows here.
+    const RealTimeCase cases[] = {
+        {"periods as long as a buffer", 0, false},
+        // Wakes the thread every 256 frames, and for any frame at all.
+        {"short periods, eager", 256, true},
+    };
+    for (const RealTimeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> samples = random_bytes(kLength * 5 / 2, 11);
+        TestDevice d;
+        d.max_period = c.max_period;
+        d.eager = c.eager;
+        use_device(samples, d);
+        ASSERT_TRUE(device.open(nullptr, 44100));
+        device.start();
+        device.add_buffer(&a.header);
+        device.add_buffer(&b.header);
+        std::vector<uint8_t> recorded;
+        Buffer* turn = &a;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(device.wait_buffer(&turn->header, 5000)) << "buffer " << i;
+            ASSERT_TRUE(turn->done());
+            recorded.insert(recorded.end(), turn->data.begin(), turn->data.end());
+            device.add_buffer(&turn->header);
+            turn = turn == &a ? &b : &a;
+        }
+        std::vector<uint8_t> expected = samples;
+        expected.resize(4 * kLength, 0x80);
+        EXPECT_EQ(recorded, expected);
+        EXPECT_EQ(device.last_error(), nullptr);
+        device.close();
+    }
+}
+
 TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
 {
     TestDevice d;
@@ -196,8 +242,11 @@ TEST_F(AlsaBackendTest, StartsAgainAfterAStop)
 TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
 {
     ASSERT_NO_FATAL_FAILURE(play_one_and_a_half_buffers(TestDevice::AfterEnd::Stall));
-    // Half of the second buffer exists; the rest never comes.
-    EXPECT_FALSE(wait_done(b, 300ms));
+    // Half of the second buffer exists; the rest never comes. The wait gives
+    // up only at its limit: a stall is no failure that could end it sooner.
+    const auto start = Clock::now();
+    EXPECT_FALSE(device.wait_buffer(&b.header, 300));
+    EXPECT_GE(Clock::now() - start, 300ms);
     device.add_buffer(&c.header);
     EXPECT_EQ(c.header.flags.load(), kBufferQueued);
     EXPECT_EQ(device.last_error(), nullptr);
@@ -215,7 +264,11 @@ TEST_F(AlsaBackendTest, AStalledDeviceIsNoFailureAndResetHandsItsBuffersBack)
 TEST_F(AlsaBackendTest, ADeviceThatDisappearsSaysWhy)
 {
     ASSERT_NO_FATAL_FAILURE(play_one_and_a_half_buffers(TestDevice::AfterEnd::Disconnect));
-    ASSERT_TRUE(wait_until([&] { return device.last_error() != nullptr; }, 5s, 1ms));
+    // The wait ends when the device fails, long before its limit.
+    const auto start = Clock::now();
+    EXPECT_FALSE(device.wait_buffer(&b.header, 60000));
+    EXPECT_LT(Clock::now() - start, 30s);
+    ASSERT_NE(device.last_error(), nullptr);
     EXPECT_STREQ(device.last_error(), "sound card capture failed: No such device");
     EXPECT_FALSE(b.done());
     device.close();

@@ -11,6 +11,8 @@
 //       realtime true             # paced by the clock (default), or false: as fast as read
 //       stall_after_end false     # after the file: silence (0x80) forever, or true: nothing more
 //       disconnect_after_end false # true: after the file the device is gone (reads fail)
+//       max_period 0              # the longest period it allows, in frames (0: 64 KiB)
+//       eager false               # true: ready to read whenever it holds a frame, whatever avail_min says
 //   }
 //
 // Like a sound card it keeps running whether or not anyone reads: in real time
@@ -39,6 +41,7 @@ struct TapeDevice {
     bool realtime = true;
     bool stall_after_end = false;
     bool disconnect_after_end = false;
+    bool eager = false;
     // Ticks once a period while running; the poll descriptor ALSA waits on.
     int timer_fd = -1;
     // File position of ring position 0, set at each prepare.
@@ -188,7 +191,9 @@ int tape_poll_revents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfd
         return 0;
     }
     const uint64_t frames = produced(d);
-    const bool ready = d.running && (overrun(d, frames) || frames - d.served >= d.avail_min);
+    // An eager device (as some sound servers' plugins are) wakes its reader for any frame at all.
+    const snd_pcm_uframes_t enough = d.eager ? 1 : d.avail_min;
+    const bool ready = d.running && (overrun(d, frames) || frames - d.served >= enough);
     *revents = ready ? POLLIN : 0;
     return 0;
 }
@@ -230,7 +235,8 @@ bool read_file(const char* path, std::vector<uint8_t>& out)
 }
 
 // Offers the one format and channel count configured, and the configured rates.
-int set_constraints(snd_pcm_ioplug_t* io, const std::vector<unsigned>& rates, unsigned format, unsigned channels)
+int set_constraints(snd_pcm_ioplug_t* io, const std::vector<unsigned>& rates, unsigned format, unsigned channels,
+                    unsigned max_period)
 {
     static const unsigned kAccess[] = {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED};
     const unsigned formats[] = {format};
@@ -245,8 +251,10 @@ int set_constraints(snd_pcm_ioplug_t* io, const std::vector<unsigned>& rates, un
     else if (err >= 0)
         err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_RATE, static_cast<unsigned>(rates.size()),
                                             rates.data());
+    const unsigned frame_bytes = channels * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
+    const unsigned max_period_bytes = max_period ? max_period * frame_bytes : 64 * 1024;
     if (err >= 0)
-        err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, 64 * 1024);
+        err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, max_period_bytes);
     if (err >= 0)
         err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIODS, 2, 1024);
     if (err >= 0)
@@ -266,6 +274,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
     int disconnect_after_end = 0;
     unsigned format = SND_PCM_FORMAT_U8;
     long channels = 1;
+    long max_period = 0;
+    int eager = 0;
 
     snd_config_iterator_t i = nullptr;
     snd_config_iterator_t next = nullptr;
@@ -303,6 +313,14 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
         } else if (!std::strcmp(id, "disconnect_after_end")) {
             if ((disconnect_after_end = snd_config_get_bool(node)) < 0)
                 return disconnect_after_end;
+        } else if (!std::strcmp(id, "max_period")) {
+            if (snd_config_get_integer(node, &max_period) < 0 || max_period < 0 || max_period > 65536) {
+                SNDERR("cassoratest: max_period must be 0 to 65536 frames");
+                return -EINVAL;
+            }
+        } else if (!std::strcmp(id, "eager")) {
+            if ((eager = snd_config_get_bool(node)) < 0)
+                return eager;
         } else if (!std::strcmp(id, "format")) {
             const char* text = nullptr;
             if (snd_config_get_string(node, &text) < 0 || (std::strcmp(text, "U8") && std::strcmp(text, "S16_LE"))) {
@@ -335,6 +353,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
     d->realtime = realtime != 0;
     d->stall_after_end = stall_after_end != 0;
     d->disconnect_after_end = disconnect_after_end != 0;
+    d->eager = eager != 0;
     if (!read_file(file, d->samples)) {
         SNDERR("cassoratest: cannot read %s", file);
         delete d;
@@ -361,7 +380,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(cassoratest)
         delete d;
         return err;
     }
-    if ((err = set_constraints(&d->io, rates, format, static_cast<unsigned>(channels))) < 0) {
+    if ((err = set_constraints(&d->io, rates, format, static_cast<unsigned>(channels),
+                               static_cast<unsigned>(max_period))) < 0) {
         snd_pcm_ioplug_delete(&d->io);  // calls tape_close, which frees d
         return err;
     }

@@ -66,6 +66,12 @@ void add_buffer(CaptureBuffer* b)
     device_script.held.push_back(b);
     fill_held();
 }
+// Buffers are filled as they are queued: one that is not done now never will be.
+bool wait_buffer(CaptureBuffer* b, int timeout_ms)
+{
+    device_script.wait_ms = timeout_ms;
+    return b->flags.load(std::memory_order_acquire) & kBufferDone;
+}
 void stop()
 {
     device_script.calls.push_back("stop");
@@ -112,8 +118,8 @@ void reset_scripts()
 
 const CaptureDevice& scripted_device()
 {
-    static const CaptureDevice device{count, formats,    list, probe, open_device,  open_name,
-                                      start, add_buffer, stop, reset, close_device, last_error};
+    static const CaptureDevice device{count,      formats,     list, probe, open_device,  open_name, start,
+                                      add_buffer, wait_buffer, stop, reset, close_device, last_error};
     return device;
 }
 

@@ -27,6 +27,7 @@ struct DeviceScript {
     std::vector<CaptureBuffer*> added;  // every add_buffer argument in order
     std::deque<CaptureBuffer*> held;    // queued and not yet filled or handed back
     size_t recorded = 0;                // bytes of the recording delivered
+    int wait_ms = 0;                    // the timeout of the last wait for a buffer
     size_t buffers_filled = 0;
 };
 extern DeviceScript device_script;

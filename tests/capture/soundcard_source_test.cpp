@@ -306,9 +306,11 @@ TEST_F(SoundcardSourceTest, ADeviceThatStopsDeliveringEndsTheCapture)
                 ASSERT_EQ(source.capture_error(), nullptr) << i;
             }
         }
-        // The last sample waited for a fourth buffer in vain.
+        // The last sample waited for a fourth buffer in vain, for ten buffers'
+        // time (10 x 4096 / 44100 s, rounded up to the millisecond).
         ASSERT_NE(source.capture_error(), nullptr);
         EXPECT_STREQ(source.capture_error(), c.expected);
+        EXPECT_EQ(device_script.wait_ms, 929);
         EXPECT_TRUE(source.at_end());
         const size_t added = device_script.added.size();
         for (int i = 0; i < 2 * static_cast<int>(kBuffer); ++i)

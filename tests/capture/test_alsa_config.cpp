@@ -17,6 +17,10 @@ std::string test_device_config(const TestDevice& device)
     text += "pcm.tape {\n  type cassoratest\n  file \"" + device.file + "\"\n  rates [ " + device.rates +
             " ]\n  realtime " + (device.realtime ? "true" : "false") + "\n  " + after + "\n  format \"" +
             device.format + "\"\n  channels " + std::to_string(device.channels) + "\n";
+    if (device.max_period)
+        text += "  max_period " + std::to_string(device.max_period) + "\n";
+    if (device.eager)
+        text += "  eager true\n";
     if (!device.description.empty())
         text += "  hint { description \"" + device.description + "\" }\n";
     text += "}\n";

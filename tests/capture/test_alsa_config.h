@@ -15,6 +15,8 @@ struct TestDevice {
     int channels = 1;
     std::string description;  // what ALSA's list of devices says of it; empty: it is not listed
     bool is_default = true;   // false: only its own name, "tape", leads to it
+    int max_period = 0;       // the longest period it allows, in frames; 0: no limit of its own
+    bool eager = false;       // ready to read whenever it holds a frame, whatever avail_min says
 };
 
 // The path of the test device's module, from CASSORA_ALSA_TEST_PLUGIN; empty when unset.
