@@ -263,8 +263,10 @@ struct Sweep {
 // The blocks whose span no dropout (with its edges and half a second about it) touches.
 int untouched_blocks(const synth::SignalOptions& o, const std::vector<synth::BlockSpan>& spans)
 {
+    // Only those up to the last block's end: a later bound would list years of them.
+    const double end = spans.empty() ? 0 : spans.back().end + 1;
     const std::vector<synth::Dropout> dropouts =
-        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(1e9);
+        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(end);
     int count = 0;
     for (const synth::BlockSpan& span : spans) {
         const bool touched = std::any_of(dropouts.begin(), dropouts.end(), [&](const synth::Dropout& d) {

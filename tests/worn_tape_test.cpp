@@ -76,8 +76,10 @@ std::set<std::pair<std::string, int>> found_blocks(const std::string& out)
 // Blocks whose span a dropout (with its edges) touches.
 std::vector<bool> touched_blocks(const synth::SignalOptions& o, const std::vector<synth::BlockSpan>& spans)
 {
+    // Only those up to the last block's end: a later bound would list years of them.
+    const double end = spans.empty() ? 0 : spans.back().end + 1;
     const std::vector<synth::Dropout> dropouts =
-        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(1e9);
+        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(end);
     std::vector<bool> touched;
     for (const synth::BlockSpan& span : spans) {
         touched.push_back(std::any_of(dropouts.begin(), dropouts.end(), [&](const synth::Dropout& d) {
