@@ -205,13 +205,14 @@ int main(int argc, char** argv)
     for (const Recording& r : kRecordings) {
         const std::string options = r.raw ? "-f " + std::to_string(kRate) : "";
         std::printf("  %-24s 1 minute %ld, %.0f minutes %ld\n", r.label,
-                    program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "short-", r)}, options, image_path), minutes,
-                    program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "", r)}, options, image_path));
+                    program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "short-", r)}, options, image_path),
+                    minutes, program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "", r)}, options, image_path));
     }
     // Recordings merged keep their blocks, not their samples: three cost about what one does.
     std::printf("  three recordings merged: %.0f minutes each of %s, %s and %s: %ld\n", minutes, kRecordings[0].label,
                 kRecordings[1].label, kRecordings[2].label,
-                program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "", kRecordings[0]), path_of(folder, "", kRecordings[1]),
+                program_peak_memory_kib(CASSORA_BINARY,
+                                        {path_of(folder, "", kRecordings[0]), path_of(folder, "", kRecordings[1]),
                                          path_of(folder, "", kRecordings[2])},
                                         "-f " + std::to_string(kRate), image_path));
     for (const Recording& r : kRecordings) {

@@ -280,8 +280,7 @@ int untouched_blocks(const synth::SignalOptions& o, const std::vector<synth::Blo
 {
     // Only those up to the last block's end: a later bound would list years of them.
     const double end = spans.empty() ? 0 : spans.back().end + 1;
-    const std::vector<synth::Dropout> dropouts =
-        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(end);
+    const std::vector<synth::Dropout> dropouts = synth::dropouts_of(o).before(end);
     int count = 0;
     for (const synth::BlockSpan& span : spans) {
         const bool touched = std::any_of(dropouts.begin(), dropouts.end(), [&](const synth::Dropout& d) {
@@ -402,13 +401,21 @@ std::vector<Sweep> fault_sweeps()
         for (double ms : {2.0, 5.0, 10.0, 20.0, 30.0})
             drops.rows.push_back(dropouts(ms, db, 0.05));
     sweeps.push_back(drops);
+    // A worn tape's dropouts are mostly short and partial; the hiss is white
+    // noise even between -volume and volume, as sox's whitenoise gives.
     Sweep worn{"worn",
-               "worn: wow 1.5 % and flutter 0.5 %, 10 dropouts a minute of 2-30 ms, -20 to -40 dB, hiss",
+               "worn: wow 1.5 % and flutter 0.5 %, 10 dropouts a minute of 2-10 ms, -20 to -10 dB, hiss of a volume",
                {},
                true};
-    for (double noise : {0.10, 0.15, 0.20, 0.25})
-        for (double ms : {2.0, 10.0, 30.0})
-            worn.rows.push_back(dropouts(ms, ms < 5 ? -40 : ms < 20 ? -30 : -20, noise, 10, 0.015, 0.005));
+    for (double volume : {0.05, 0.10, 0.15, 0.20, 0.25}) {
+        char label[64];
+        std::snprintf(label, sizeof label, "worn, hiss of volume %.2f", volume);
+        worn.rows.push_back({label, [=](synth::SignalOptions& o) {
+                                 dropouts(2, -20, volume / std::sqrt(3.0), 10, 0.015, 0.005).apply(o);
+                                 o.dropout_ms_to = 10;
+                                 o.dropout_db_to = -10;
+                             }});
+    }
     sweeps.push_back(worn);
 
     Sweep harmonic{"harmonic", "second-harmonic distortion", {}};
@@ -445,9 +452,8 @@ Row fault_row(const std::vector<synth::Block>& tape, int rate, const Severity& s
     }
     Row row;
     for (int m = 0; m < kMeasureCount; ++m)
-        row.found[m] = recording.samples.empty()
-                           ? -2
-                           : blocks_found(recording.samples, recording.rate, kMeasures[m], tape);
+        row.found[m] =
+            recording.samples.empty() ? -2 : blocks_found(recording.samples, recording.rate, kMeasures[m], tape);
     return row;
 }
 
