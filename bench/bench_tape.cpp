@@ -1,5 +1,6 @@
 #include "bench/bench_tape.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "sources/memory_source.h"
@@ -40,4 +41,24 @@ ConversionResult convert_from_memory(const std::vector<int8_t>& samples, int32_t
     RunOutput output;
     output.progress = progress;
     return convert(inputs, settings, output);
+}
+
+long program_peak_memory_kib(const std::string& binary, const std::vector<std::string>& recordings,
+                             const std::string& options, const std::string& image)
+{
+    const std::string report = image + ".time";
+    std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + binary + "' " + options;
+    for (const std::string& recording : recordings)
+        command += " -i '" + recording + "'";
+    command += " -o '" + image + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    long kib = -1;
+    if (FILE* f = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kib) != 1)
+            kib = -1;
+        std::fclose(f);
+    }
+    std::remove(report.c_str());
+    return kib;
 }

@@ -20,3 +20,10 @@ std::vector<synth::Block> bench_tape(double minutes, uint32_t seed);
 // progress lines to progress.
 ConversionResult convert_from_memory(const std::vector<int8_t>& samples, int32_t rate, const Settings& settings,
                                      FILE* progress);
+
+// Runs the program (binary) on recordings (several: of one tape, merged),
+// with options, under GNU time, which reports the child's own peak resident
+// memory (a child forked from the caller would count the caller's size as
+// well); returns it in KiB, or -1.
+long program_peak_memory_kib(const std::string& binary, const std::vector<std::string>& recordings,
+                             const std::string& options, const std::string& image);

@@ -93,30 +93,6 @@ int convert_file(const std::string& path, const std::string& image_path)
     return static_cast<int>(image_tape_blocks(image.chunks).size());
 }
 
-// Runs the built program on recordings (several: of one tape, merged), with
-// options, under GNU time, which reports the child's own peak resident memory
-// (a child forked from this process would count this process's size as
-// well); returns it in KiB, or -1.
-long program_peak_memory_kib(const std::vector<std::string>& recordings, const std::string& options,
-                             const std::string& image)
-{
-    const std::string report = image + ".time";
-    std::string command = "/usr/bin/time -f %M -o '" + report + "' '" + CASSORA_BINARY + "' " + options;
-    for (const std::string& recording : recordings)
-        command += " -i '" + recording + "'";
-    command += " -o '" + image + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return -1;
-    long kib = -1;
-    if (FILE* f = std::fopen(report.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &kib) != 1)
-            kib = -1;
-        std::fclose(f);
-    }
-    std::remove(report.c_str());
-    return kib;
-}
-
 // The recordings measured: the same tape as raw samples and in each WAV layout.
 struct Recording {
     const char* label;
@@ -229,13 +205,14 @@ int main(int argc, char** argv)
     for (const Recording& r : kRecordings) {
         const std::string options = r.raw ? "-f " + std::to_string(kRate) : "";
         std::printf("  %-24s 1 minute %ld, %.0f minutes %ld\n", r.label,
-                    program_peak_memory_kib({path_of(folder, "short-", r)}, options, image_path), minutes,
-                    program_peak_memory_kib({path_of(folder, "", r)}, options, image_path));
+                    program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "short-", r)}, options, image_path),
+                    minutes, program_peak_memory_kib(CASSORA_BINARY, {path_of(folder, "", r)}, options, image_path));
     }
     // Recordings merged keep their blocks, not their samples: three cost about what one does.
     std::printf("  three recordings merged: %.0f minutes each of %s, %s and %s: %ld\n", minutes, kRecordings[0].label,
                 kRecordings[1].label, kRecordings[2].label,
-                program_peak_memory_kib({path_of(folder, "", kRecordings[0]), path_of(folder, "", kRecordings[1]),
+                program_peak_memory_kib(CASSORA_BINARY,
+                                        {path_of(folder, "", kRecordings[0]), path_of(folder, "", kRecordings[1]),
                                          path_of(folder, "", kRecordings[2])},
                                         "-f " + std::to_string(kRate), image_path));
     for (const Recording& r : kRecordings) {

@@ -1,4 +1,4 @@
-// The figures of merit of the cycle measures (-l p, -l s, -l f) on
+// The figures of merit of the cycle measures (-l p, -l s, -l f, and all of them, -l a) on
 // synthesised tapes: blocks recovered as seeded white noise grows, at three
 // sample rates; blocks recovered from recordings with hum, an offset, fading,
 // clipping, a low-pass or an off-speed tape; the faults of worn tapes and
@@ -7,7 +7,8 @@
 // break; and the speed of each measure, converting from memory on one core.
 //
 // Usage: measure_bench [noise step (default 0.01)] [highest noise (default 0.50)] [SECTION...]
-// SECTION: noise, effects, faults, loop (the bit clock against flutter), speed, or a fault's name (speed-error, flutter,
+// SECTION: noise, effects, faults, loop (the bit clock against flutter), speed, memory (the
+// program's peak on a long recording), or a fault's name (speed-error, flutter,
 // flutter-depth, wow, azimuth, lowpass, pole, mp3, dropouts, worn, harmonic, drift);
 // none: every section. The MP3 rows need lame on the path.
 //
@@ -45,13 +46,29 @@ namespace {
 constexpr int kSweepRates[] = {22050, 44100, 48000};
 constexpr int kSpeedRates[] = {11025, 22050, 44100, 48000, 96000};
 
+// A column: one measure alone, or every measure side by side (-l a, the default).
 struct Measure {
     const char* name;
+    bool every;
     CycleMeasure measurer;
 };
-const Measure kMeasures[] = {{"p", CycleMeasure::kPeak}, {"s", CycleMeasure::kSign}, {"f", CycleMeasure::kFiltered}};
+const Measure kMeasures[] = {{"p", false, CycleMeasure::kPeak},
+                             {"s", false, CycleMeasure::kSign},
+                             {"f", false, CycleMeasure::kFiltered},
+                             {"a", true, CycleMeasure::kPeak}};
 constexpr int kSign = 1, kFiltered = 2;
-constexpr int kMeasureCount = 3;
+constexpr int kMeasureCount = 4;
+// The width of a rate's columns.
+constexpr int kColumnsWidth = 5 * kMeasureCount;
+
+// The program's settings for a column.
+Settings settings_for(const Measure& m)
+{
+    Settings settings;
+    settings.every_measure = m.every;
+    settings.decoder.measure = m.measurer;
+    return settings;
+}
 
 // Five files of eight blocks of seeded random bytes.
 std::vector<synth::Block> measure_tape()
@@ -82,12 +99,11 @@ std::vector<int8_t> render(const std::vector<synth::Block>& blocks, const synth:
 
 // Converts from memory as the program does; the blocks found intact, or -1
 // when the image is not whole or holds a block that is not on the tape.
-int blocks_found(const std::vector<int8_t>& samples, int rate, CycleMeasure measurer,
+int blocks_found(const std::vector<int8_t>& samples, int rate, const Measure& measure,
                  const std::vector<synth::Block>& tape)
 {
     const std::string image_path = "/tmp/measure_bench_" + std::to_string(rate) + ".uef";
-    Settings settings;
-    settings.decoder.measure = measurer;
+    Settings settings = settings_for(measure);
     settings.output_name = image_path.c_str();
     FILE* progress = std::tmpfile();
     const ConversionResult result = convert_from_memory(samples, rate, settings, progress);
@@ -125,7 +141,7 @@ Row noisy_row(const std::vector<synth::Block>& tape, int rate, double noise)
     const std::vector<int8_t> samples = render(tape, o);
     Row row;
     for (int m = 0; m < kMeasureCount; ++m)
-        row.found[m] = blocks_found(samples, rate, kMeasures[m].measurer, tape);
+        row.found[m] = blocks_found(samples, rate, kMeasures[m], tape);
     return row;
 }
 
@@ -169,12 +185,11 @@ const Effect kEffects[] = {
 };
 
 // Samples a second that one measure converts from memory, the best of three runs.
-double samples_per_second(const std::vector<int8_t>& samples, int rate, CycleMeasure measurer)
+double samples_per_second(const std::vector<int8_t>& samples, int rate, const Measure& measure)
 {
     double best = 1e30;
     for (int run = 0; run < 3; ++run) {
-        Settings settings;
-        settings.decoder.measure = measurer;
+        const Settings settings = settings_for(measure);
         FILE* progress = std::tmpfile();
         const auto start = std::chrono::steady_clock::now();
         convert_from_memory(samples, rate, settings, progress);
@@ -252,7 +267,7 @@ struct Severity {
 };
 
 // A fault swept from mild to severe: the sweep ends at the first severity at
-// which -l f finds under half of the blocks at every rate, unless every row is asked for.
+// which every measure finds under half of the blocks at every rate, unless every row is asked for.
 struct Sweep {
     const char* name;
     const char* title;
@@ -263,8 +278,9 @@ struct Sweep {
 // The blocks whose span no dropout (with its edges and half a second about it) touches.
 int untouched_blocks(const synth::SignalOptions& o, const std::vector<synth::BlockSpan>& spans)
 {
-    const std::vector<synth::Dropout> dropouts =
-        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(1e9);
+    // Only those up to the last block's end: a later bound would list years of them.
+    const double end = spans.empty() ? 0 : spans.back().end + 1;
+    const std::vector<synth::Dropout> dropouts = synth::dropouts_of(o).before(end);
     int count = 0;
     for (const synth::BlockSpan& span : spans) {
         const bool touched = std::any_of(dropouts.begin(), dropouts.end(), [&](const synth::Dropout& d) {
@@ -385,13 +401,21 @@ std::vector<Sweep> fault_sweeps()
         for (double ms : {2.0, 5.0, 10.0, 20.0, 30.0})
             drops.rows.push_back(dropouts(ms, db, 0.05));
     sweeps.push_back(drops);
+    // A worn tape's dropouts are mostly short and partial; the hiss is white
+    // noise even between -volume and volume, as sox's whitenoise gives.
     Sweep worn{"worn",
-               "worn: wow 1.5 % and flutter 0.5 %, 10 dropouts a minute of 2-30 ms, -20 to -40 dB, hiss",
+               "worn: wow 1.5 % and flutter 0.5 %, 10 dropouts a minute of 2-10 ms, -20 to -10 dB, hiss of a volume",
                {},
                true};
-    for (double noise : {0.10, 0.15, 0.20, 0.25})
-        for (double ms : {2.0, 10.0, 30.0})
-            worn.rows.push_back(dropouts(ms, ms < 5 ? -40 : ms < 20 ? -30 : -20, noise, 10, 0.015, 0.005));
+    for (double volume : {0.05, 0.10, 0.15, 0.20, 0.25}) {
+        char label[64];
+        std::snprintf(label, sizeof label, "worn, hiss of volume %.2f", volume);
+        worn.rows.push_back({label, [=](synth::SignalOptions& o) {
+                                 dropouts(2, -20, volume / std::sqrt(3.0), 10, 0.015, 0.005).apply(o);
+                                 o.dropout_ms_to = 10;
+                                 o.dropout_db_to = -10;
+                             }});
+    }
     sweeps.push_back(worn);
 
     Sweep harmonic{"harmonic", "second-harmonic distortion", {}};
@@ -428,9 +452,8 @@ Row fault_row(const std::vector<synth::Block>& tape, int rate, const Severity& s
     }
     Row row;
     for (int m = 0; m < kMeasureCount; ++m)
-        row.found[m] = recording.samples.empty()
-                           ? -2
-                           : blocks_found(recording.samples, recording.rate, kMeasures[m].measurer, tape);
+        row.found[m] =
+            recording.samples.empty() ? -2 : blocks_found(recording.samples, recording.rate, kMeasures[m], tape);
     return row;
 }
 
@@ -440,7 +463,7 @@ void run_sweep(const std::vector<synth::Block>& tape, const Sweep& sweep)
     const bool dropouts = std::string(sweep.name) == "dropouts" || std::string(sweep.name) == "worn";
     std::printf("\n%s\n%-44s", sweep.title, "");
     for (int rate : kSweepRates)
-        std::printf("| %-*d", dropouts ? 20 : 15, rate);
+        std::printf("| %-*d", dropouts ? kColumnsWidth + 5 : kColumnsWidth, rate);
     std::printf("\n");
     for (const Severity& severity : sweep.rows) {
         std::printf("%-44s", severity.label.c_str());
@@ -451,7 +474,7 @@ void run_sweep(const std::vector<synth::Block>& tape, const Sweep& sweep)
             print_row(row);
             if (dropouts)
                 std::printf("u%3d ", untouched);
-            broken = broken && row.found[kFiltered] * 2 < total;
+            broken = broken && *std::max_element(row.found, row.found + kMeasureCount) * 2 < total;
         }
         std::printf("\n");
         std::fflush(stdout);
@@ -563,7 +586,7 @@ void print_rate_header(const char* first_column, const int* rates, size_t count)
 {
     std::printf("%s", first_column);
     for (size_t i = 0; i < count; ++i)
-        std::printf("| %-15d", rates[i]);
+        std::printf("| %-*d", kColumnsWidth, rates[i]);
     std::printf("\n");
 }
 
@@ -597,7 +620,7 @@ int main(int argc, char** argv)
     constexpr size_t kSweepCount = sizeof kSweepRates / sizeof kSweepRates[0];
 
     std::printf(
-        "Blocks found intact (of %d) by -l p, -l s, -l f; tone 0.6 of full scale, sine;\n"
+        "Blocks found intact (of %d) by -l p, -l s, -l f and -l a; tone 0.6 of full scale, sine;\n"
         "noise: Gaussian, standard deviation as a fraction of full scale\n",
         total);
     bool aim_met = true;
@@ -648,7 +671,7 @@ int main(int argc, char** argv)
                 const std::vector<int8_t> samples = render(tape, o);
                 Row row;
                 for (int m = 0; m < kMeasureCount; ++m)
-                    row.found[m] = blocks_found(samples, rate, kMeasures[m].measurer, tape);
+                    row.found[m] = blocks_found(samples, rate, kMeasures[m], tape);
                 print_row(row);
             }
             std::printf("\n");
@@ -663,15 +686,34 @@ int main(int argc, char** argv)
     if (wanted("loop"))
         loop_response();
 
+    if (wanted("memory")) {
+        // A long recording, read from a raw file by the program itself.
+        constexpr double kMinutes = 25;
+        constexpr int kRate = 44100;
+        const std::string raw = "/tmp/measure_bench_long.raw", image = "/tmp/measure_bench_long.uef";
+        {
+            synth::SignalOptions o = signal_at(kRate);
+            synth::write_raw(raw, synth::render_tape(bench_tape(kMinutes, 3), o), false);
+        }
+        std::printf("\nPeak memory of the program, %.0f minutes at %d Hz (KiB):", kMinutes, kRate);
+        for (const Measure& m : kMeasures) {
+            const std::string options = std::string("-f ") + std::to_string(kRate) + " -l " + m.name;
+            std::printf(" -l %s %ld", m.name, program_peak_memory_kib(CASSORA_BINARY, {raw}, options, image));
+        }
+        std::printf("\n");
+        std::remove(raw.c_str());
+        std::remove(image.c_str());
+    }
+
     if (wanted("speed")) {
-        std::printf("\nConversion from memory, one core, M samples a second (-l p, -l s, -l f)\n");
+        std::printf("\nConversion from memory, one core, M samples a second (-l p, -l s, -l f, -l a)\n");
         print_rate_header("      ", kSpeedRates, sizeof kSpeedRates / sizeof kSpeedRates[0]);
         std::printf("      ");
         for (int rate : kSpeedRates) {
             const std::vector<int8_t> samples = render(tape, signal_at(rate));
             std::printf("|");
             for (const Measure& m : kMeasures)
-                std::printf(" %4.0f", samples_per_second(samples, rate, m.measurer) / 1e6);
+                std::printf(" %4.0f", samples_per_second(samples, rate, m) / 1e6);
             std::printf(" ");
             std::fflush(stdout);
         }

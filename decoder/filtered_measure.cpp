@@ -30,6 +30,8 @@ constexpr int32_t kSearchCells = 4;
 // tell the tones apart: nearer, a carrier's first cell after silence can
 // mislead it, and the start bit's carrier speed sets the clock anyway.
 constexpr double kSearchLeastChange = 1.10;
+// Two searches in a row agree on a speed within this ratio.
+constexpr double kSearchAgreement = 1.02;
 // How much of each cell's certainty (the size of its statistic) goes into the
 // running one: hiss alone averages 0.5, and the gate must close soon after a
 // tone ends, before the hiss can spell a sync byte.
@@ -237,7 +239,12 @@ void search_carrier(FilteredMeasure& m)
     add_turn(m, m.previous_end, m.cell_end);
     const double speed = turn_speed(m, kSearchCoherence);
     const double now = m.cell / m.period;
-    if (speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange))
+    const bool far = speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange);
+    // Only a speed that the search before found too: the tail of a carrier
+    // fading into silence can turn steadily at a speed it never had.
+    const double before = m.searched_speed;
+    m.searched_speed = far ? speed : 0;
+    if (far && before > 0 && speed < before * kSearchAgreement && speed > before / kSearchAgreement)
         set_period(m, m.cell / speed);
 }
 
@@ -272,6 +279,7 @@ bool end_cell(FilteredMeasure& m)
         return false;
     }
     m.quiet = 0;
+    m.searched_speed = 0;
     const bool one = end > 0;
     m.run = one ? m.run + 1 : 0;
     if (!one)

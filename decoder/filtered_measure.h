@@ -76,6 +76,7 @@ struct FilteredMeasure {
     int32_t run;                // cells in a row read as 1 bits
     double certainty;           // running size of the statistic at cell ends
     int32_t quiet;              // cells since the last search for a carrier's speed
+    double searched_speed;      // the speed that search found far from the clock's, or 0
 
     // How loud each tone comes through: running powers of cells read as it.
     double low_power, high_power;

@@ -31,9 +31,16 @@ double edge(double t)
 }  // namespace
 
 Dropouts::Dropouts(double rate, double length, double depth_db, uint64_t seed)
+    : Dropouts(rate, length, length, depth_db, depth_db, seed)
+{
+}
+
+Dropouts::Dropouts(double rate, double shortest, double longest, double deepest_db, double shallowest_db, uint64_t seed)
     : mean_gap_(rate > 0.0 ? 60.0 / rate : 0.0),
-      length_(length),
-      floor_(std::pow(10.0, depth_db / 20.0)),
+      shortest_(shortest),
+      longest_(longest > shortest ? longest : shortest),
+      deepest_db_(deepest_db),
+      shallowest_db_(shallowest_db > deepest_db ? shallowest_db : deepest_db),
       seed_(seed),
       state_(seed)
 {
@@ -43,10 +50,14 @@ Dropouts::Dropouts(double rate, double length, double depth_db, uint64_t seed)
 
 Dropout Dropouts::make(double previous_start, uint64_t& state) const
 {
-    // A dropout and its edges never reach into the next one.
+    // A dropout and its edges never reach into the next one. Lengths and
+    // depths draw numbers only when they vary: fixed ones fall where they always did.
     const double gap = mean_gap_ * (0.5 + uniform(state));
-    const double least = length_ + 2 * kDropoutEdgeSeconds;
-    return {previous_start + (gap > least ? gap : least), length_};
+    const double length = longest_ > shortest_ ? shortest_ + (longest_ - shortest_) * uniform(state) : shortest_;
+    const double db =
+        shallowest_db_ > deepest_db_ ? deepest_db_ + (shallowest_db_ - deepest_db_) * uniform(state) : deepest_db_;
+    const double least = length + 2 * kDropoutEdgeSeconds;
+    return {previous_start + (gap > least ? gap : least), length, std::pow(10.0, db / 20.0)};
 }
 
 double Dropouts::gain(double t)
@@ -57,7 +68,7 @@ double Dropouts::gain(double t)
         current_ = make(current_.start, state_);
     // Down at the start, up again at the end.
     const double down = edge(t - current_.start) * (1.0 - edge(t - current_.start - current_.length));
-    return 1.0 - (1.0 - floor_) * down;
+    return 1.0 - (1.0 - current_.floor) * down;
 }
 
 std::vector<Dropout> Dropouts::before(double t) const

@@ -25,7 +25,7 @@ Renderer::Renderer(const SignalOptions& o)
     : o_(o),
       profile_(speed_profile(o)),
       noise_(o.seed),
-      dropouts_(o.dropout_rate, o.dropout_ms / 1000.0, o.dropout_db, o.dropout_seed),
+      dropouts_(dropouts_of(o)),
       delay_(o.channel_delay_ms / 1000.0 * o.sample_rate)
 {
     validate(o_);
@@ -81,7 +81,7 @@ std::vector<float> Renderer::take()
     time_ = 0.0;
     tape_ = 0.0;
     pieces_.clear();
-    dropouts_ = Dropouts(o_.dropout_rate, o_.dropout_ms / 1000.0, o_.dropout_db, o_.dropout_seed);
+    dropouts_ = dropouts_of(o_);
     if (lowpass_)
         lowpass_.emplace(o_.lowpass_hz, o_.sample_rate, o_.lowpass_order);
     if (pole_)

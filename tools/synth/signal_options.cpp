@@ -31,6 +31,8 @@ void validate(const SignalOptions& o)
     require(o.dropout_rate >= 0.0 && std::isfinite(o.dropout_rate), "dropout_rate");
     require(o.dropout_ms >= 0.0 && std::isfinite(o.dropout_ms), "dropout_ms");
     require(o.dropout_db <= 0.0 && o.dropout_db >= -200.0, "dropout_db");
+    require(o.dropout_ms_to >= 0.0 && std::isfinite(o.dropout_ms_to), "dropout_ms_to");
+    require(o.dropout_db_to <= 0.0 && o.dropout_db_to >= -200.0, "dropout_db_to");
     require(o.fade_depth >= 0.0 && o.fade_depth <= 1.0, "fade_depth");
     require(o.fade_hz >= 0.0 && std::isfinite(o.fade_hz), "fade_hz");
     // The filter needs its corner below the Nyquist frequency.
@@ -55,6 +57,13 @@ void validate(const SignalOptions& o)
 SpeedProfile speed_profile(const SignalOptions& o)
 {
     return {o.speed, o.wow_depth, o.wow_hz, o.flutter_depth, o.flutter_hz};
+}
+
+Dropouts dropouts_of(const SignalOptions& o)
+{
+    const double longest = o.dropout_ms_to > o.dropout_ms ? o.dropout_ms_to : o.dropout_ms;
+    const double shallowest = o.dropout_db_to < 0.0 && o.dropout_db_to > o.dropout_db ? o.dropout_db_to : o.dropout_db;
+    return Dropouts(o.dropout_rate, o.dropout_ms / 1000.0, longest / 1000.0, o.dropout_db, shallowest, o.dropout_seed);
 }
 
 }  // namespace synth

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "synth/dropouts.h"
 #include "synth/speed_profile.h"
 
 namespace synth {
@@ -39,6 +40,8 @@ struct SignalOptions {
     double dropout_ms = 10.0;       // each one's length
     double dropout_db = -30.0;      // its depth, below the tone's level
     uint64_t dropout_seed = 1;      // where they fall
+    double dropout_ms_to = 0.0;     // above dropout_ms: each one's length drawn from dropout_ms to this
+    double dropout_db_to = 0.0;     // above dropout_db and below 0: each one's depth drawn from dropout_db to this
     double fade_depth = 0.0;        // tremolo: at its lowest the tone keeps 1 - fade_depth of its level
     double fade_hz = 2.0;           // fades per second
     double lowpass_hz = 0.0;        // corner of a Butterworth low-pass; 0: none
@@ -71,5 +74,7 @@ void validate(const SignalOptions& o);
 
 // The speed, wow and flutter of o.
 SpeedProfile speed_profile(const SignalOptions& o);
+// The dropouts of o.
+Dropouts dropouts_of(const SignalOptions& o);
 
 }  // namespace synth

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <vector>
 
 #include "synth/dropouts.h"
@@ -136,49 +137,70 @@ TEST(PlaybackFaults, TwoHeadsApartGiveTheMeanOfTheToneAndItselfLate)
     }
 }
 
+// Dropouts of one length and depth, and of lengths and depths drawn from ranges.
 TEST(PlaybackFaults, DropoutsSinkTheToneWhereTheyAreListed)
 {
-    constexpr int kRate = 8000;
-    synth::SignalOptions o = at(kRate);
-    o.amplitude = 0.5;
-    o.dropout_rate = 30;  // a mean gap of 2 s
-    o.dropout_ms = 20;
-    o.dropout_db = -40;
-    o.dropout_seed = 7;
-    synth::Renderer r(o);
-    r.carrier(2400 * 30);
-    const std::vector<float>& s = r.samples();
-    const std::vector<synth::Dropout> list =
-        synth::Dropouts(o.dropout_rate, o.dropout_ms / 1000, o.dropout_db, o.dropout_seed).before(r.seconds());
-    ASSERT_GE(list.size(), 10u);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const double gap = list[i].start - (i ? list[i - 1].start : 0.0);
-        EXPECT_GE(gap, 1.0 - 1e-9);
-        EXPECT_LE(gap, 3.0 + 1e-9);
-    }
-    // The peak in each millisecond: at the depth well inside a dropout, at the tone's
-    // level well outside every one.
-    int inside = 0;
-    for (size_t from = 0; from + 8 <= s.size(); from += 8) {
-        float peak = 0;
-        for (size_t i = from; i < from + 8; ++i)
-            peak = std::max(peak, std::fabs(s[i]));
-        const double t0 = static_cast<double>(from) / kRate, t1 = static_cast<double>(from + 8) / kRate;
-        bool within = false, near = false;
-        for (const synth::Dropout& d : list) {
-            within = within || (t0 >= d.start + 0.001 && t1 <= d.start + d.length - 0.001);
-            near = near || (t1 > d.start - 0.001 && t0 < d.start + d.length + 0.001);
+    struct Case {
+        double ms, ms_to, db, db_to;
+    };
+    for (const Case c : {Case{20, 0, -40, 0}, Case{5, 30, -40, -10}}) {
+        SCOPED_TRACE(c.ms_to);
+        constexpr int kRate = 8000;
+        synth::SignalOptions o = at(kRate);
+        o.amplitude = 0.5;
+        o.dropout_rate = 30;  // a mean gap of 2 s
+        o.dropout_ms = c.ms;
+        o.dropout_ms_to = c.ms_to;
+        o.dropout_db = c.db;
+        o.dropout_db_to = c.db_to;
+        o.dropout_seed = 7;
+        synth::Renderer r(o);
+        r.carrier(2400 * 30);
+        const std::vector<float>& s = r.samples();
+        const std::vector<synth::Dropout> list = synth::dropouts_of(o).before(r.seconds());
+        ASSERT_GE(list.size(), 10u);
+        std::set<double> lengths, floors;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const double gap = list[i].start - (i ? list[i - 1].start : 0.0);
+            EXPECT_GE(gap, 1.0 - 1e-9);
+            EXPECT_LE(gap, 3.0 + 1e-9);
+            EXPECT_GE(list[i].length, c.ms / 1000 - 1e-12);
+            EXPECT_LE(list[i].length, std::max(c.ms, c.ms_to) / 1000 + 1e-12);
+            EXPECT_GE(list[i].floor, std::pow(10.0, c.db / 20) - 1e-12);
+            EXPECT_LE(list[i].floor, std::pow(10.0, (c.db_to < 0 ? c.db_to : c.db) / 20) + 1e-12);
+            lengths.insert(list[i].length);
+            floors.insert(list[i].floor);
         }
-        if (within) {
-            ++inside;
-            ASSERT_LT(peak, 0.5 * 0.0101) << t0;
-        } else if (!near) {
-            ASSERT_GT(peak, 0.4) << t0;
+        // Drawn from the ranges when there are ranges, all alike otherwise.
+        EXPECT_EQ(lengths.size() > 1, c.ms_to > c.ms);
+        EXPECT_EQ(floors.size() > 1, c.db_to < 0);
+        // The peak in each millisecond: at the depth well inside a dropout, at the tone's
+        // level well outside every one.
+        int inside = 0;
+        for (size_t from = 0; from + 8 <= s.size(); from += 8) {
+            float peak = 0;
+            for (size_t i = from; i < from + 8; ++i)
+                peak = std::max(peak, std::fabs(s[i]));
+            const double t0 = static_cast<double>(from) / kRate, t1 = static_cast<double>(from + 8) / kRate;
+            const synth::Dropout* within = nullptr;
+            bool near = false;
+            for (const synth::Dropout& d : list) {
+                if (t0 >= d.start + 0.001 && t1 <= d.start + d.length - 0.001)
+                    within = &d;
+                near = near || (t1 > d.start - 0.001 && t0 < d.start + d.length + 0.001);
+            }
+            if (within) {
+                ++inside;
+                ASSERT_LT(peak, 0.5 * within->floor * 1.01) << t0;
+            } else if (!near) {
+                ASSERT_GT(peak, 0.4) << t0;
+            }
         }
+        EXPECT_GE(inside, static_cast<int>(list.size()) * static_cast<int>(c.ms - 3));
     }
-    EXPECT_GE(inside, static_cast<int>(list.size()) * 17);
     // Another seed, other places.
-    const std::vector<synth::Dropout> other = synth::Dropouts(30, 0.02, -40, 8).before(r.seconds());
+    const std::vector<synth::Dropout> list = synth::Dropouts(30, 0.02, -40, 7).before(60);
+    const std::vector<synth::Dropout> other = synth::Dropouts(30, 0.02, -40, 8).before(60);
     EXPECT_NE(other.front().start, list.front().start);
 }
 
