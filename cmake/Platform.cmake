@@ -1,4 +1,4 @@
-# Chooses the platform layer: the system services (platform_*.cpp), the
+# Chooses the platform layer: the system services (system_*.cpp), the
 # console keyboard, and the capture backend: winmm on Windows, ALSA on Linux
 # when its headers are present, otherwise a backend that reports that live
 # capture is not available in this build.
@@ -21,7 +21,7 @@ endif()
 if(NOT CASSORA_CAPTURE_BACKEND MATCHES "^(winmm|alsa|none)$")
   message(FATAL_ERROR "CASSORA_CAPTURE_BACKEND must be winmm, alsa or none, not '${CASSORA_CAPTURE_BACKEND}'")
 endif()
-set(CASSORA_CAPTURE_SOURCES sources/capture_${CASSORA_CAPTURE_BACKEND}.cpp)
+set(CASSORA_CAPTURE_SOURCES platform/capture_${CASSORA_CAPTURE_BACKEND}.cpp)
 set(CASSORA_CAPTURE_LIBS "")
 if(CASSORA_CAPTURE_BACKEND STREQUAL "alsa")
   find_package(ALSA REQUIRED)
@@ -36,7 +36,7 @@ if(WIN32)
 else()
   set(CASSORA_PLATFORM posix)
 endif()
-set(CASSORA_PLATFORM_SOURCES sources/platform_${CASSORA_PLATFORM}.cpp sources/console_keys_${CASSORA_PLATFORM}.cpp
+set(CASSORA_PLATFORM_SOURCES platform/system_${CASSORA_PLATFORM}.cpp platform/console_keys_${CASSORA_PLATFORM}.cpp
   ${CASSORA_CAPTURE_SOURCES})
 message(STATUS "Capture backend: ${CASSORA_CAPTURE_BACKEND}")
 

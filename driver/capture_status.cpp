@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "decoder/decoder.h"
+#include "platform/system.h"
 #include "sources/input_level.h"
-#include "sources/platform.h"
 #include "sources/soundcard_source.h"
 #include "tape/block_checks.h"
 #include "tape/tape_name.h"

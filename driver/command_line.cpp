@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 namespace {
 // A raw file's rate, and a bit length in samples, must lie in 1 to this.

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 // -d list: the sound inputs the system offers, one a line: the name -d
 // takes, then, in a column of their own, the system's words for it (their

@@ -1,5 +1,5 @@
 #include "driver/run.h"
-#include "sources/platform.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv)
 {

@@ -10,9 +10,9 @@
 #include "driver/conversion.h"
 #include "driver/input_list.h"
 #include "driver/remedy.h"
-#include "sources/platform.h"
+#include "platform/stop_signal.h"
+#include "platform/system.h"
 #include "sources/soundcard_source.h"
-#include "sources/stop_signal.h"
 #include "tape/tape_name.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <new>
 
-#include "sources/stop_signal.h"
+#include "platform/stop_signal.h"
 
 bool BlockFileSource::open_file(const char* name)
 {

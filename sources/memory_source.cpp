@@ -1,6 +1,6 @@
 #include "sources/memory_source.h"
 
-#include "sources/stop_signal.h"
+#include "platform/stop_signal.h"
 
 void MemorySource::set_samples(const int8_t* samples, size_t n, int32_t rate)
 {

@@ -1,6 +1,6 @@
 #include "sources/raw_file_source.h"
 
-#include "sources/platform.h"
+#include "platform/system.h"
 
 RawFileSource::RawFileSource(int32_t rate, bool is_signed) : is_signed(is_signed)
 {

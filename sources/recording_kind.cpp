@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sources/platform.h"
+#include "platform/system.h"
 #include "uef/uef_file.h"
 #include "uef/uef_image.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "sources/stop_signal.h"
+#include "platform/stop_signal.h"
 
 namespace {
 constexpr const char* kNoDevices = "No wave input devices installed";

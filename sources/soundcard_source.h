@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
+#include "platform/console_keys.h"
 #include "sources/sound_source.h"
 
 constexpr int32_t kCaptureRateHigh = 44100;

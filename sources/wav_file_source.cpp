@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "sources/platform.h"
+#include "platform/system.h"
 
 namespace {
 constexpr char kRiffId[4] = {'R', 'I', 'F', 'F'};

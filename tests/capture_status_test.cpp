@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/capture_status.h"
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 #include "tests/support/case_names.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "driver/command_line.h"
 #include "driver/input_kind.h"
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 #include "tape/chunk_writer.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"

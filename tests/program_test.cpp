@@ -3,10 +3,6 @@
 // that convert whole, in part or not at all, and for names it must not write.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -526,22 +522,6 @@ TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
                                ": they are the same file\n");
         EXPECT_EQ(read_file(recording), wav);
     }
-}
-
-}  // namespace
-
-namespace {
-
-// The longest name a file in folder may have, by the platform's rule: on
-// Windows what MAX_PATH (259 characters and a NUL) leaves of the whole path,
-// at most 255; elsewhere the file system's.
-size_t longest_name_in(const std::string& folder)
-{
-#ifdef _WIN32
-    return std::min<size_t>(255, 259 - (folder.size() + 1));
-#else
-    return static_cast<size_t>(pathconf(folder.c_str(), _PC_NAME_MAX));
-#endif
 }
 
 // An image name that is valid but leaves no room for ".partial" is written

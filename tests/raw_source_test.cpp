@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/stop_signal.h"
 #include "sources/raw_file_source.h"
-#include "sources/stop_signal.h"
 #include "sources/voc_file_source.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"

@@ -412,10 +412,8 @@ TEST(WornTape, EachFaultThroughTheProgram)
 {
     TempDir dir;
     for (const Row& row : kRows) {
-#ifdef _WIN32
-        if (row.mp3_kbps)
-            continue;  // lame is a Linux tool here; the Windows build decides bits as the Linux one does
-#endif
+        if (row.mp3_kbps && !lame_available())
+            continue;  // the Windows build decides bits as the Linux one does
         SCOPED_TRACE(testing::Message() << row.what << " at " << row.rate);
         const std::vector<synth::Block> tape = tape_of(row.files, row.blocks);
         synth::SignalOptions o;

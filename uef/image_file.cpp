@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sources/platform.h"
+#include "platform/system.h"
 
 ImageFile::~ImageFile()
 {

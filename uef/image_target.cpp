@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "sources/platform.h"
+#include "platform/system.h"
 #include "uef/uef_image.h"
 
 namespace fs = std::filesystem;

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
+#include "platform/console_keys.h"
+#include "platform/stop_signal.h"
 #include "sources/soundcard_source.h"
-#include "sources/stop_signal.h"
 #include "tests/capture/random_bytes.h"
 #include "tests/capture/test_alsa_config.h"
 #include "tests/support/files.h"

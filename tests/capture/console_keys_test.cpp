@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
+#include "platform/console_keys.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/polling.h"

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "sources/capture_device.h"
-#include "sources/platform.h"
-#include "sources/stop_signal.h"
+#include "platform/capture_device.h"
+#include "platform/console_keys.h"
+#include "platform/stop_signal.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 // A capture device whose queued buffers a thread of its own fills, one every
 // pace, as a sound card does: the reader must sleep until each is done and

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
+#include "platform/console_keys.h"
 
 // A capture device and a keyboard that follow a script, put in place of the
 // platform's for SoundcardSource's tests. The device fills a buffer the moment

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_signal.h"
 #include "sources/soundcard_source.h"
-#include "sources/stop_signal.h"
 #include "tests/capture/paced_device.h"
 #include "tests/capture/random_bytes.h"
 #include "tests/capture/scripted_device.h"

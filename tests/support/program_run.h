@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,11 @@ int run_shell(const std::string& command);
 // True when the system's own gzip accepts the file as whole (gzip -t); true
 // without looking where the platform has no gzip.
 bool system_gzip_accepts(const std::string& path);
+// The longest name a file in folder may have, by the platform's rule: on
+// Windows what MAX_PATH (259 characters and a NUL) leaves of the whole path,
+// at most 255; elsewhere the file system's.
+size_t longest_name_in(const std::string& folder);
+// True where the tests can encode MP3 with lame (a Linux tool here).
+bool lame_available();
 // Quotes a word for the shell (or, on Windows, for the program's C runtime).
 std::string shell_quote(const std::string& word);

@@ -1,4 +1,5 @@
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -60,4 +61,14 @@ ProgramRun run_program_fed(const std::string& program, const std::vector<std::st
 bool system_gzip_accepts(const std::string& path)
 {
     return run_shell("gzip -t " + shell_quote(path)) == 0;
+}
+
+size_t longest_name_in(const std::string& folder)
+{
+    return static_cast<size_t>(pathconf(folder.c_str(), _PC_NAME_MAX));
+}
+
+bool lame_available()
+{
+    return true;  // the test profile installs it; a test that finds none says so
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/support/files.h"
@@ -128,4 +129,14 @@ ProgramRun run_program_fed(const std::string& program, const std::vector<std::st
 bool system_gzip_accepts(const std::string&)
 {
     return true;  // no gzip on Windows; the library's reader has checked the stream
+}
+
+size_t longest_name_in(const std::string& folder)
+{
+    return std::min<size_t>(255, 259 - (folder.size() + 1));
+}
+
+bool lame_available()
+{
+    return false;
 }

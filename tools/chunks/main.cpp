@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "sources/platform.h"
+#include "platform/system.h"
 #include "tape/chunk_listing.h"
 #include "uef/uef_image.h"
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 int main(int argc, char** argv)
 {

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 namespace {
 // The soundcard source queues two buffers; a few spare headers cost nothing.

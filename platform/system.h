@@ -5,7 +5,7 @@
 
 // What the program needs of the operating system beyond standard C++, one
 // file per platform (chosen by CMake). The capture device and the console
-// keyboard have their own backends (capture_device.h).
+// keyboard have their own backends (capture_device.h, console_keys.h).
 
 // Routes Ctrl+C, SIGTERM and the console's close button to request_stop().
 void install_stop_handlers();

@@ -4,7 +4,7 @@
 // A stop asked for from outside the decoder (Ctrl+C, SIGTERM). Every source's
 // at_end reports it, so a run ends the way a stop key ends a capture: the
 // conversion finishes its loop and the image is closed whole. The platform
-// layer (platform.h) routes the system's requests here.
+// layer (system.h) routes the system's requests here.
 
 // Set by the handlers; lock-free, so a signal handler or the console's control thread may set it.
 extern std::atomic<bool> stop_flag;

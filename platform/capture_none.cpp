@@ -1,6 +1,6 @@
 // Builds without a sound input backend: no device, so a capture is refused
 // with the usual "no devices" message.
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 namespace {
 int no_devices()

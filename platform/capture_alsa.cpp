@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include "sources/capture_device.h"
+#include "platform/capture_device.h"
 
 namespace {
 constexpr const char* kDeviceName = "default";

@@ -1,4 +1,4 @@
-#include "sources/platform.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "sources/stop_signal.h"
+#include "platform/stop_signal.h"
 
 namespace {
 extern "C" void on_stop_signal(int)

@@ -16,7 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "sources/capture_device.h"
+#include "platform/console_keys.h"
 
 namespace {
 // An escape sequence's bytes follow its ESC at once; a lone Escape has nothing after it.

@@ -4,7 +4,7 @@
 #include <conio.h>
 #include <windows.h>
 
-#include "sources/capture_device.h"
+#include "platform/console_keys.h"
 
 namespace {
 // An arrow or function key comes as one of these, then its own code.

@@ -1,11 +1,11 @@
-#include "sources/platform.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "sources/stop_signal.h"
+#include "platform/stop_signal.h"
 
 namespace {
 BOOL WINAPI on_console_control(DWORD type)

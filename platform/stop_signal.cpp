@@ -1,4 +1,4 @@
-#include "sources/stop_signal.h"
+#include "platform/stop_signal.h"
 
 std::atomic<bool> stop_flag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
