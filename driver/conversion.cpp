@@ -20,7 +20,7 @@
 namespace {
 UnopenedInput unopened(const RunInput& input)
 {
-    return {input.name, input.source->error_message(), input.source->error_number()};
+    return {input.name, input.source->failure().message, input.source->failure().error_number};
 }
 
 // The result of a run whose input would not open: the image is given up.

@@ -123,14 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::remove(image_path);
     UefFile uef;
-    check(!uef.open(image_path, "w", kImageMinorVersion, kImageMajorVersion), "the image cannot be created");
+    check(uef.open(image_path, "w", kImageMinorVersion, kImageMajorVersion), "the image cannot be created");
     static constexpr char kOrigin[] = "fuzz";
     uef.write_chunk(kChunkOrigin, sizeof kOrigin, kOrigin);
     ChunkWriter chunks;
     chunks.image = &uef;
     TapeReport tape_report;
     merged.write(chunks, tape_report);
-    check(!uef.close(), "the image could not be finished");
+    check(uef.close(), "the image could not be finished");
     tape_report.print(report, image_path);
 
     UefImage image;

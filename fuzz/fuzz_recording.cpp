@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (not_a_recording(kind)) {
         check(refused, "a file that is no recording was not refused");
         check(!chosen->open(path), "a refused file opened");
-        check(chosen->error_message() == not_a_recording(kind), "a refusal without its message");
+        check(chosen->failure().message == not_a_recording(kind), "a refusal without its message");
         return 0;
     }
     check(!refused, "a recording was refused");
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SndfileSource source(read_through_sndfile(kind) ? kind : RecordingKind::kFlac, choice);
     if (!source.open(path)) {
         check(!expected.opens, "a readable stream was refused");
-        check(!source.error_message().empty(), "a refusal without a message");
+        check(!source.failure().message.empty(), "a refusal without a message");
         check_closed(source);
         return 0;
     }

@@ -136,16 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool modelled = inflate_file(path, inflated, model_whole);
     check_image_reader(path, inflated, modelled, model_whole);
 
-    check(image.open(path, "a", kMinor, kMajor), "an unknown mode was accepted");
-    const bool refused = image.open(path, "r", kMinor, kMajor);
+    check(!image.open(path, "a", kMinor, kMajor), "an unknown mode was accepted");
+    const bool refused = !image.open(path, "r", kMinor, kMajor);
     if (modelled)
         check(refused == refuses(inflated), "the header verdict differs from the model");
     if (refused) {
         check(image.file == nullptr, "a refused image left open");
-        check(image.next_chunk(), "next_chunk on a refused image succeeded");
+        check(!image.next_chunk(), "next_chunk on a refused image succeeded");
         return 0;
     }
-    check(image.write_chunk(0x0100, 1, "x"), "a write to an image open for reading was accepted");
+    check(!image.write_chunk(0x0100, 1, "x"), "a write to an image open for reading was accepted");
 
     UefImage parsed;
     std::string problem;
@@ -156,11 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int step = 0; step < kSteps; ++step) {
         bool failed;
         if (step == kRewindAt) {
-            failed = image.first_chunk();
+            failed = !image.first_chunk();
             expected.first();
             check(!failed, "first_chunk failed on an image open for reading");
         } else {
-            failed = image.next_chunk();
+            failed = !image.next_chunk();
             expected.next();
             if (modelled && whole)
                 check(failed == parsed.chunks.empty(), "a step's verdict differs from the image's chunks");
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     step == kRewindAt ? "first_chunk differs from the image's chunks"
                                       : "next_chunk differs from the image's chunks");
     }
-    check(!image.close(), "closing an image read failed");
+    check(image.close(), "closing an image read failed");
     check(image.file == nullptr, "close left the image open");
     return 0;
 }

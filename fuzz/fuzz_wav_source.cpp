@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A file that cannot be opened: refused with the message and the system's reason, nothing held.
     WavFileSource missing(kChannelLeft);
     check(!missing.open("/nonexistent-cassora-fuzz/x.wav"), "a missing file opened");
-    check(!missing.error_message().empty() && missing.error_number() != 0, "a missing file set no message or reason");
+    check(!missing.failure().message.empty() && missing.failure().error_number != 0,
+          "a missing file set no message or reason");
     check_closed(missing);
 
     const int32_t choice = channel_choice(size);
@@ -177,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool opened = source.open(path);
     if (!opened) {
         check(!expected.opens, "a readable file was refused");
-        check(!source.error_message().empty(), "a refusal without a message");
+        check(!source.failure().message.empty(), "a refusal without a message");
         check_closed(source);
         return 0;
     }

@@ -10,8 +10,7 @@ size_t SoundSource::read(int8_t* out, size_t count)
 
 bool SoundSource::fail(const char* message, int error_number)
 {
-    error_message_ = message ? message : "";
-    error_number_ = error_number;
+    failure_ = {{}, message ? message : "", error_number};
     return false;
 }
 

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/failure.h"
+
 // Every input reaches the decoder through this interface: signed 8-bit
 // samples, 0 being the centre line, plus the rate they were taken at.
 class SoundSource {
 public:
     virtual ~SoundSource() = default;
 
-    // Ready to deliver samples: true. False: nothing held, and error_message says why.
+    // Ready to deliver samples: true. False: nothing held, and failure() says why.
     virtual bool open(const char* name) = 0;
     // Releases what open acquired; always true.
     virtual bool close() = 0;
@@ -23,21 +25,18 @@ public:
 
     // Samples per second of the recording.
     int32_t get_sample_rate() const { return sample_rate; }
-    // Why the last open failed; empty when it did not.
-    const std::string& error_message() const { return error_message_; }
-    // The system's reason (an errno value) behind it, or 0 when there is none.
-    int error_number() const { return error_number_; }
+    // Why the last open failed (or a capture stopped); empty when nothing did.
+    const Failure& failure() const { return failure_; }
 
 protected:
-    // Notes why open failed; returns false, for open to return.
+    // Notes why open failed, with the system's reason (an errno value) or 0; returns false, for open to return.
     bool fail(const char* message, int error_number = 0);
 
 public:
     int32_t sample_rate = 0;
 
 private:
-    std::string error_message_;
-    int error_number_ = 0;
+    Failure failure_;
 };
 
 // Converts count unsigned samples (centre 128) in place to signed ones; returns buf.

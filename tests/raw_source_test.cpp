@@ -110,8 +110,8 @@ TEST(RawSource, MissingFileFailsWithItsMessage)
     TempDir dir;
     RawFileSource source(22050, false);
     EXPECT_FALSE(source.open(dir.path("missing.raw").c_str()));
-    EXPECT_EQ(source.error_message(), "could not open named file");
-    EXPECT_EQ(source.error_number(), ENOENT);
+    EXPECT_EQ(source.failure().message, "could not open named file");
+    EXPECT_EQ(source.failure().error_number, ENOENT);
     EXPECT_EQ(source.file, nullptr);
     EXPECT_EQ(source.samples, nullptr);
 }
@@ -122,7 +122,7 @@ TEST(VocSource, RefusesEveryName)
     for (const std::string& name : {dir.write("x.voc", "Creative"), dir.path("missing.voc")}) {
         VocFileSource source;
         EXPECT_FALSE(source.open(name.c_str()));
-        EXPECT_EQ(source.error_message(), "voc files not supported yet!");
+        EXPECT_EQ(source.failure().message, "voc files not supported yet!");
     }
 }
 

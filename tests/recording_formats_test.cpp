@@ -64,7 +64,7 @@ void make_recording(const std::string& command, const std::string& input, const 
 std::vector<int8_t> samples_of(SoundSource& source, const std::string& path, int32_t& rate)
 {
     std::vector<int8_t> got;
-    EXPECT_TRUE(source.open(path.c_str())) << path << ": " << source.error_message();
+    EXPECT_TRUE(source.open(path.c_str())) << path << ": " << source.failure().message;
     rate = source.get_sample_rate();
     while (!source.at_end())
         got.push_back(source.next_sample());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,10 @@ TEST(UefWrite, ExactBytes)
         SCOPED_TRACE(c.what);
         const std::string path = dir.path("t.uef");
         UefFile uef;
-        ASSERT_FALSE(uef.open(path.c_str(), "w", c.minor, c.major));
+        ASSERT_TRUE(uef.open(path.c_str(), "w", c.minor, c.major));
         for (const auto& [id, data] : c.chunks)
-            EXPECT_FALSE(uef.write_chunk(id, static_cast<uint32_t>(data.size()), data.data()));
-        EXPECT_FALSE(uef.close());
+            EXPECT_TRUE(uef.write_chunk(id, static_cast<uint32_t>(data.size()), data.data()));
+        EXPECT_TRUE(uef.close());
         EXPECT_EQ(decompressed(path), c.expected);
         // Really compressed: a gzip stream, not the plain bytes.
         const std::vector<uint8_t> raw = read_file(path);
@@ -65,13 +66,13 @@ TEST(UefWrite, RefusedWhenNotWriting)
     TempDir dir;
     const uint8_t byte = 1;
     UefFile uef;
-    EXPECT_TRUE(uef.write_chunk(1, 1, &byte)) << "closed object";
+    EXPECT_FALSE(uef.write_chunk(1, 1, &byte)) << "closed object";
     UefFile writer;
-    ASSERT_FALSE(writer.open(dir.path("a.uef").c_str(), "w", 5, 0));
+    ASSERT_TRUE(writer.open(dir.path("a.uef").c_str(), "w", 5, 0));
     writer.close();
     UefFile reader;
-    ASSERT_FALSE(reader.open(dir.path("a.uef").c_str(), "r", 5, 0));
-    EXPECT_TRUE(reader.write_chunk(1, 1, &byte)) << "opened for reading";
+    ASSERT_TRUE(reader.open(dir.path("a.uef").c_str(), "r", 5, 0));
+    EXPECT_FALSE(reader.write_chunk(1, 1, &byte)) << "opened for reading";
     reader.close();
     EXPECT_EQ(decompressed(dir.path("a.uef")), kHeader05);
 }
@@ -83,8 +84,8 @@ TEST(UefWrite, BadModeClosesWhatWasOpen)
         SCOPED_TRACE(mode);
         const std::string path = dir.path("m.uef");
         UefFile uef;
-        ASSERT_FALSE(uef.open(path.c_str(), "w", 5, 0));
-        EXPECT_TRUE(uef.open(path.c_str(), mode, 5, 0));
+        ASSERT_TRUE(uef.open(path.c_str(), "w", 5, 0));
+        EXPECT_FALSE(uef.open(path.c_str(), mode, 5, 0));
         EXPECT_EQ(uef.file, nullptr);
         // The earlier image was finished, not abandoned.
         EXPECT_EQ(decompressed(path), kHeader05);
@@ -95,26 +96,28 @@ TEST(UefWrite, CloseTwiceIsHarmless)
 {
     TempDir dir;
     UefFile uef;
-    ASSERT_FALSE(uef.open(dir.path("c.uef").c_str(), "w", 5, 0));
-    EXPECT_FALSE(uef.close());
-    EXPECT_FALSE(uef.close());
+    ASSERT_TRUE(uef.open(dir.path("c.uef").c_str(), "w", 5, 0));
+    EXPECT_TRUE(uef.close());
+    EXPECT_TRUE(uef.close());
 }
 
 TEST(UefWrite, FailuresAreReported)
 {
     TempDir dir;
     UefFile uef;
-    EXPECT_TRUE(uef.open(dir.path("no/such/folder/x.uef").c_str(), "w", 5, 0)) << "folder missing";
-    EXPECT_TRUE(uef.open(dir.path("").c_str(), "w", 5, 0)) << "a folder, not a file";
+    EXPECT_FALSE(uef.open(dir.path("no/such/folder/x.uef").c_str(), "w", 5, 0)) << "folder missing";
+    EXPECT_EQ(uef.failure().error_number, ENOENT) << "the reason, read where the open failed";
+    EXPECT_FALSE(uef.open(dir.path("").c_str(), "w", 5, 0)) << "a folder, not a file";
     if (!file_exists("/dev/full"))
         return;  // no full device on this system
     // A full disk shows when the stream is written out: at the latest on close.
-    ASSERT_FALSE(uef.open("/dev/full", "w", 5, 0));
+    ASSERT_TRUE(uef.open("/dev/full", "w", 5, 0));
     std::vector<uint8_t> big(1 << 20, 0x55);
     for (int i = 0; i < 4; ++i)
         uef.write_chunk(0x0100, static_cast<uint32_t>(big.size()), big.data());
-    EXPECT_TRUE(uef.close());
-    EXPECT_TRUE(uef.write_failed);
+    EXPECT_FALSE(uef.close());
+    EXPECT_TRUE(uef.write_failed());
+    EXPECT_EQ(uef.failure().error_number, ENOSPC) << "the reason of the write that failed";
 }
 
 // Writes chunks with ids 1, 2, 3 (lengths 0, 3, 1) into a gzip or a plain image.
@@ -139,7 +142,7 @@ TEST(UefRead, WalksRoundAndRound)
     for (bool compressed : {true, false}) {
         SCOPED_TRACE(compressed ? "gzip" : "plain");
         UefFile uef;
-        ASSERT_FALSE(uef.open(three_chunk_image(dir, compressed).c_str(), "r", 5, 0));
+        ASSERT_TRUE(uef.open(three_chunk_image(dir, compressed).c_str(), "r", 5, 0));
         struct Step {
             uint16_t id;
             uint32_t length;
@@ -148,12 +151,12 @@ TEST(UefRead, WalksRoundAndRound)
         EXPECT_EQ(uef.chunk_id, 1);
         EXPECT_FALSE(uef.wrapped);
         for (const Step& s : steps) {
-            EXPECT_FALSE(uef.next_chunk());
+            EXPECT_TRUE(uef.next_chunk());
             EXPECT_EQ(uef.chunk_id, s.id);
             EXPECT_EQ(uef.chunk_length, s.length);
             EXPECT_EQ(uef.wrapped, s.wrapped);
         }
-        EXPECT_FALSE(uef.first_chunk());
+        EXPECT_TRUE(uef.first_chunk());
         EXPECT_EQ(uef.chunk_id, 1);
         uef.close();
     }
@@ -184,7 +187,7 @@ TEST(UefRead, RefusesBadHeadersAndNewerVersions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UefFile uef;
-        EXPECT_EQ(uef.open(dir.write("h.uef", c.bytes).c_str(), "r", c.minor, c.major), c.refused);
+        EXPECT_EQ(uef.open(dir.write("h.uef", c.bytes).c_str(), "r", c.minor, c.major), !c.refused);
         EXPECT_EQ(uef.file == nullptr, c.refused);
         EXPECT_TRUE(uef.read_mode);
     }
@@ -208,8 +211,8 @@ TEST(UefRead, ShortImagesEndTheWalk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UefFile uef;
-        ASSERT_FALSE(uef.open(dir.write("s.uef", c.bytes).c_str(), "r", 5, 0));
-        EXPECT_EQ(uef.next_chunk(), c.next_fails);
+        ASSERT_TRUE(uef.open(dir.write("s.uef", c.bytes).c_str(), "r", 5, 0));
+        EXPECT_EQ(uef.next_chunk(), !c.next_fails);
         EXPECT_EQ(uef.chunk_id, c.id);
         if (c.next_fails) {
             EXPECT_EQ(uef.chunk_length, 0u);
@@ -221,8 +224,8 @@ TEST(UefRead, ShortImagesEndTheWalk)
 TEST(UefRead, FirstChunkNeedsReadMode)
 {
     UefFile uef;
-    EXPECT_TRUE(uef.first_chunk());
-    EXPECT_TRUE(uef.next_chunk());
+    EXPECT_FALSE(uef.first_chunk());
+    EXPECT_FALSE(uef.next_chunk());
 }
 
 }  // namespace

@@ -316,7 +316,7 @@ TEST_P(WavLayouts, SamplesHandedOut)
     SCOPED_TRACE(c.what);
     TempDir dir;
     WavFileSource source(c.channel);
-    ASSERT_TRUE(source.open(dir.write("t.wav", c.file).c_str())) << source.error_message();
+    ASSERT_TRUE(source.open(dir.write("t.wav", c.file).c_str())) << source.failure().message;
     EXPECT_EQ(source.get_sample_rate(), c.rate);
     std::vector<int8_t> got;
     while (!source.at_end() && got.size() <= c.samples.size())
@@ -469,7 +469,7 @@ TEST_P(WavRefusals, MessageAndNothingHeld)
     TempDir dir;
     WavFileSource source(r.channel);
     EXPECT_FALSE(source.open(dir.write("r.wav", r.file).c_str()));
-    EXPECT_EQ(source.error_message().empty() ? "(no message)" : source.error_message(), r.message);
+    EXPECT_EQ(source.failure().message.empty() ? "(no message)" : source.failure().message, r.message);
     EXPECT_EQ(source.file, nullptr);
     EXPECT_EQ(source.samples, nullptr);
     EXPECT_EQ(source.frame_buffer, nullptr);
@@ -482,8 +482,8 @@ TEST(WavSource, MissingFileSaysSo)
     TempDir dir;
     WavFileSource source(kChannelLeft);
     EXPECT_FALSE(source.open(dir.path("none.wav").c_str()));
-    EXPECT_EQ(source.error_message(), "could not open named file");
-    EXPECT_EQ(source.error_number(), ENOENT);
+    EXPECT_EQ(source.failure().message, "could not open named file");
+    EXPECT_EQ(source.failure().error_number, ENOENT);
 }
 
 TEST(WavSource, RefusalsThroughTheProgram)

@@ -1,6 +1,5 @@
 #include "uef/image_file.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/system.h"
@@ -32,21 +31,18 @@ bool ImageFile::prepare(const char* name, const std::vector<const char*>& inputs
 
 bool ImageFile::open(const char* origin)
 {
-    bool failed = false;
-    if (target_.partial.empty()) {
-        failed = file_.open(target_.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion);
-    } else {
-        failed = file_.open_descriptor(target_.fd, kImageMinorVersion, kImageMajorVersion);
-        if (failed && file_.file) {
+    const bool opened = target_.partial.empty()
+                            ? file_.open(target_.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion)
+                            : file_.open_descriptor(target_.fd, kImageMinorVersion, kImageMajorVersion);
+    if (!opened) {
+        const Failure failure = file_.failure();
+        if (!target_.partial.empty() && file_.file) {
             file_.close();  // the stream took the descriptor with it
             target_.fd = -1;
         }
-    }
-    if (failed) {
-        const int open_errno = errno;
         discard_image_target(target_);
         problem_ = ImageProblem::kCannotCreate;
-        reason_ = std::strerror(open_errno);
+        reason_ = failure.system_reason();
         return false;
     }
     file_.write_chunk(kChunkOrigin, static_cast<uint32_t>(std::strlen(origin) + 1), origin);
@@ -71,12 +67,12 @@ void ImageFile::discard()
 
 bool ImageFile::finish(bool holds_blocks)
 {
-    const bool write_failed = file_.close();
-    const int write_errno = errno;
+    const bool closed = file_.close();
     target_.fd = -1;
-    if (write_failed) {
+    if (!closed) {
         problem_ = ImageProblem::kWriteFailed;
-        reason_ = write_errno ? std::strerror(write_errno) : "";
+        // The first write that failed says why, not whatever the close left in errno.
+        reason_ = file_.failure().system_reason();
         // What was written may be all there is of a capture: keep it.
         if (holds_blocks)
             kept_ = target_.partial;

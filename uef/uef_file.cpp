@@ -1,5 +1,6 @@
 #include "uef/uef_file.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,7 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
     close();
     const bool want_read = std::strcmp(mode, "r") == 0;
     if (!want_read && std::strcmp(mode, "w") != 0)
-        return true;
+        return false;
 
     read_mode = want_read;
     if (!want_read) {
@@ -26,7 +27,7 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
 
     file = gzopen(name, "rb");
     if (!file)
-        return true;
+        return false;
     uint8_t header[kUefHeaderSize];
     // A header cut short is refused rather than compared with bytes never read.
     const bool refused = gzread(file, header, kUefHeaderSize) != static_cast<int>(kUefHeaderSize) ||
@@ -35,10 +36,10 @@ bool UefFile::open(const char* name, const char* mode, int minor, int major)
     if (refused) {
         gzclose(file);
         file = nullptr;
-        return true;
+        return false;
     }
     first_chunk();
-    return false;
+    return true;
 }
 
 bool UefFile::open_descriptor(int fd, int minor, int major)
@@ -49,40 +50,57 @@ bool UefFile::open_descriptor(int fd, int minor, int major)
     return write_header(minor, major);
 }
 
+void UefFile::note_write_failure()
+{
+    if (!write_failure)
+        write_failure = system_failure("");
+    // zlib's own failures (no memory, a stream error) leave no errno of their own to tell.
+    if (!write_failure)
+        write_failure.message = "the compressed stream failed";
+}
+
 bool UefFile::write_header(int minor, int major)
 {
-    write_failed = false;
-    if (!file)
-        return true;
+    write_failure = {};
+    if (!file) {
+        note_write_failure();
+        return false;
+    }
     const uint8_t version[2] = {static_cast<uint8_t>(minor), static_cast<uint8_t>(major)};
     write_bytes(kUefMagic, sizeof kUefMagic);
     write_bytes(version, sizeof version);
-    return write_failed;
+    return !write_failed();
 }
 
 bool UefFile::flush()
 {
     if (read_mode || !file)
-        return true;
+        return false;
     // A sync flush ends the compressed data so far on a byte boundary: a reader
     // gets every chunk before it even if the stream never ends properly.
-    if (!write_failed && gzflush(file, Z_SYNC_FLUSH) != Z_OK)
-        write_failed = true;
-    return write_failed;
+    if (!write_failed()) {
+        errno = 0;
+        if (gzflush(file, Z_SYNC_FLUSH) != Z_OK)
+            note_write_failure();
+    }
+    return !write_failed();
 }
 
 bool UefFile::write_bytes(const void* data, uint32_t length)
 {
     // gzfwrite counts in size_t: a chunk past 2 GiB goes in one call.
-    if (!write_failed && length > 0 && gzfwrite(data, 1, length, file) != length)
-        write_failed = true;
-    return write_failed;
+    if (!write_failed() && length > 0) {
+        errno = 0;
+        if (gzfwrite(data, 1, length, file) != length)
+            note_write_failure();
+    }
+    return !write_failed();
 }
 
 bool UefFile::write_chunk(uint16_t id, uint32_t length, const void* data)
 {
     if (read_mode || !file)
-        return true;
+        return false;
     chunk_id = id;
     chunk_length = length;
     const uint8_t header[kUefChunkHeaderSize] = {static_cast<uint8_t>(id),
@@ -93,18 +111,18 @@ bool UefFile::write_chunk(uint16_t id, uint32_t length, const void* data)
                                                  static_cast<uint8_t>(length >> 24)};
     write_bytes(header, sizeof header);
     write_bytes(data, length);
-    return write_failed;
+    return !write_failed();
 }
 
 bool UefFile::first_chunk()
 {
     if (!read_mode)
-        return true;
+        return false;
     if (file)
         gzseek(file, kUefHeaderSize, SEEK_SET);
     bytes_to_next = 0;
     next_chunk();
-    return false;
+    return true;
 }
 
 void UefFile::skip_forward(uint32_t count)
@@ -133,7 +151,7 @@ bool UefFile::next_chunk()
 {
     wrapped = false;
     if (!file || !read_mode)
-        return true;
+        return false;
     skip_forward(bytes_to_next);
     // A chunk header cut short by the end of the image counts as the end of
     // the image, so the walk goes round to the first chunk.
@@ -146,22 +164,23 @@ bool UefFile::next_chunk()
             chunk_id = 0;
             chunk_length = 0;
             bytes_to_next = 0;
-            return true;
+            return false;
         }
     }
     bytes_to_next = chunk_length;
-    return false;
+    return true;
 }
 
 bool UefFile::close()
 {
     if (!file)
-        return false;
+        return true;
+    errno = 0;
     const bool failed = gzclose(file) != Z_OK;
     file = nullptr;
     if (read_mode)
-        return false;
+        return true;
     if (failed)
-        write_failed = true;
-    return write_failed;
+        note_write_failure();
+    return !write_failed();
 }

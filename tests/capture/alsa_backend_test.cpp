@@ -289,7 +289,7 @@ TEST_F(AlsaBackendTest, TheSourceCapturesAt22050WhenThatIsAllThereIs)
     stop_signal_reset();
     static const ConsoleKeys no_keys{[] { return false; }, [] { return false; }, [] { return -1; }};
     SoundcardSource source(nullptr, nullptr, &no_keys);
-    ASSERT_TRUE(source.open(nullptr)) << source.error_message();
+    ASSERT_TRUE(source.open(nullptr)) << source.failure().message;
     EXPECT_EQ(source.get_sample_rate(), 22050);
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(source.next_sample(), static_cast<int8_t>(samples[i] - 128)) << i;

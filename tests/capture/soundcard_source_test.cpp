@@ -47,7 +47,7 @@ struct ScanCase {
     bool open_succeeds;
     const char* device_error;  // the backend's own reason, if any
     int32_t rate;              // 0: open must fail
-    const char* message;       // the error_message when it fails
+    const char* message;       // the failure message when it fails
 };
 
 TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
@@ -90,7 +90,7 @@ TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
             EXPECT_EQ(source.get_sample_rate(), c.rate);
             EXPECT_EQ(device_script.opened_rate, c.rate);
         } else {
-            EXPECT_EQ(source.error_message(), c.message);
+            EXPECT_EQ(source.failure().message, c.message);
             EXPECT_TRUE(device_script.added.empty());  // no buffer was handed over
         }
         source.close();
@@ -120,7 +120,7 @@ TEST_F(SoundcardSourceTest, ANamedInputIsTakenWhateverItRecords)
         device_script.inputs = {{"other", "an input not named"}, {"hw:1,0", "the one named"}};
         device_script.formats = {k44 | k22, c.formats};
         SoundcardSource named("hw:1,0", &scripted_device(), &scripted_keys());
-        ASSERT_TRUE(named.open(nullptr)) << named.error_message();
+        ASSERT_TRUE(named.open(nullptr)) << named.failure().message;
         EXPECT_EQ(device_script.opened_name, "hw:1,0");
         EXPECT_EQ(device_script.opened_rate, c.rate);
         EXPECT_EQ(named.get_sample_rate(), c.rate);
@@ -142,7 +142,7 @@ TEST_F(SoundcardSourceTest, AnUnknownInputIsNamedInTheError)
     device_script.error = "No such file or directory";
     SoundcardSource named("hw:9", &scripted_device(), &scripted_keys());
     EXPECT_FALSE(named.open(nullptr));
-    EXPECT_EQ(named.error_message(), "cannot open the sound input hw:9 (No such file or directory)");
+    EXPECT_EQ(named.failure().message, "cannot open the sound input hw:9 (No such file or directory)");
     EXPECT_TRUE(device_script.calls.empty()) << "nothing was opened";
 }
 
@@ -325,7 +325,7 @@ TEST_F(SoundcardSourceTest, NoFirstBufferMeansNoCapture)
 {
     device_script.buffers_to_fill = 0;
     EXPECT_FALSE(source.open(nullptr));
-    EXPECT_EQ(source.error_message(), "the sound card stopped delivering samples");
+    EXPECT_EQ(source.failure().message, "the sound card stopped delivering samples");
     EXPECT_EQ(source.capture_error(), nullptr);
     // The device was let go of before the buffers were freed.
     const std::vector<std::string> tail(device_script.calls.end() - 3, device_script.calls.end());

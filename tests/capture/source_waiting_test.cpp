@@ -58,7 +58,7 @@ TEST_F(SourceWaitingTest, EverySampleComesThroughInOrder)
     for (bool by_sample : {true, false}) {
         SCOPED_TRACE(by_sample ? "next_sample" : "read");
         SoundcardSource source(nullptr, &paced_device(script), &scripted_keys());
-        ASSERT_TRUE(source.open(nullptr)) << source.error_message();
+        ASSERT_TRUE(source.open(nullptr)) << source.failure().message;
         std::vector<int8_t> seen;
         if (by_sample) {
             for (size_t i = 0; i < recorded.size(); ++i)
