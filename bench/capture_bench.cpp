@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bench/bench_tape.h"
-#include "driver/capture_status.h"
 #include "driver/conversion.h"
+#include "driver/live_status.h"
 #include "platform/stop_signal.h"
 #include "sources/input_level.h"
 #include "sources/soundcard_source.h"
@@ -105,7 +105,7 @@ Timing decode(const Way& way, FILE* terminal, FILE* devnull)
     std::vector<RunInput> inputs;
     inputs.push_back({nullptr, std::make_unique<SoundcardSource>(nullptr, &instant_device(),
                                                                  way.keys ? &console_platform() : &no_keyboard())});
-    CaptureStatus status(terminal, true);
+    LiveStatus status(terminal, true);
     RunOutput output;
     output.progress = devnull;
     if (way.meter)

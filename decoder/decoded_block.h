@@ -6,11 +6,11 @@
 // A block as a decoder read it, whole or damaged: what the tape layer judges,
 // writes, reports and merges.
 struct DecodedBlock {
-    std::vector<uint8_t> bytes;  // sync byte first, as captured
+    std::vector<uint8_t> bytes;  // sync byte first, as read
     int64_t start_sample = 0;    // where in the recording the sync byte was found
-    int64_t end_sample = 0;      // where the capture ended
+    int64_t end_sample = 0;      // where the reading ended
     int32_t rate = 0;            // samples per second of the recording
-    // The capture ended on a frame that failed (a stop bit of 0 or a cycle
+    // The reading ended on a frame that failed (a stop bit of 0 or a cycle
     // far too long), which makes the block damaged whatever its CRCs say.
     bool frame_error = false;
     // Offset of the first byte whose frame failed; kNoError when none did.

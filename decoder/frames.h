@@ -21,7 +21,7 @@ constexpr uint8_t kStopBitWasOne = 0x02;
 struct FrameState {
     int32_t bit_period = 0;  // samples per bit cell, once calibrated
     uint8_t last_bit = 0;
-    uint8_t long_cycle_seen = 0;  // sticky until block capture clears it
+    uint8_t long_cycle_seen = 0;  // sticky until a block reading clears it
     uint8_t frame_byte = 0;
     uint8_t frame_flags = 0;
     int32_t start_bit_cycles = 0;  // history entries the start bit took (1 or 2)

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "driver/capture_status.h"
 #include "driver/command_line.h"
 #include "driver/input_kind.h"
+#include "driver/live_status.h"
 #include "driver/recording_reader.h"
 #include "platform/stop_signal.h"
 #include "sources/raw_file_source.h"
@@ -18,9 +18,11 @@
 #include "uef/image_file.h"
 
 namespace {
-UnopenedInput unopened(const RunInput& input)
+Failure unopened(const RunInput& input)
 {
-    return {input.name, input.source->failure().message, input.source->failure().error_number};
+    Failure failure = input.source->failure();
+    failure.what = input.name ? input.name : "";
+    return failure;
 }
 
 // The result of a run whose input would not open: the image is given up.
@@ -34,7 +36,7 @@ ConversionResult not_opened(const RunInput& input, ImageFile& image)
 }
 
 // A FIFO or a device is only looked for: opening it would wait for a writer, and lose what it gave.
-bool can_open(const RunInput& input, UnopenedInput& problem)
+bool can_open(const RunInput& input, Failure& problem)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -185,7 +187,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
     // Every input is checked first, so that none that cannot be opened is found after minutes of decoding.
     ConversionResult result;
     for (const RunInput& input : inputs) {
-        UnopenedInput problem{};
+        Failure problem;
         if (!can_open(input, problem))
             result.unopened.push_back(problem);
     }

@@ -7,7 +7,7 @@
 #include "driver/settings.h"
 #include "sources/sound_source.h"
 
-struct CaptureStatus;
+struct LiveStatus;
 
 // A run: every input opened, each decoded in turn, the image written, and
 // what came through told. One recording is written block by block as it is
@@ -28,7 +28,7 @@ struct RunOutput {
     FILE* progress = stdout;  // the progress lines
     FILE* notes = stderr;     // before each recording after the first, a line naming it
     // A live capture's status line: fed each buffer, and stepping aside for each progress line.
-    CaptureStatus* status = nullptr;
+    LiveStatus* status = nullptr;
 };
 
 // The inputs named in settings, each with the source that reads it (the sound card when none is named).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/remedy.h"
+#include "platform/failure.h"
 #include "tape/tape_report.h"
 
 // How a conversion ended, for the driver to turn into its exit code and error lines.
@@ -20,20 +21,13 @@ enum class ConversionStatus {
     kInterrupted,       // a file input stopped by a signal before its end
 };
 
-// An input that could not be opened, and why.
-struct UnopenedInput {
-    const char* name;     // null: the sound card
-    std::string message;  // the source's reason, or empty
-    int error_number;     // the system's reason, or 0
-};
-
 struct ConversionResult {
     ConversionStatus status = ConversionStatus::kConverted;
-    std::string message;                  // the capture's reason
-    std::vector<UnopenedInput> unopened;  // every input that could not be opened
-    const char* same_input = nullptr;     // the input the image's name leads to
-    std::string reason;                   // the system's reason behind an image failure
-    std::string kept;                     // a file holding the blocks written when the image could not take them
+    std::string message;               // the capture's reason
+    std::vector<Failure> unopened;     // every input that could not be opened; what: its name (empty: the sound card)
+    const char* same_input = nullptr;  // the input the image's name leads to
+    std::string reason;                // the system's reason behind an image failure
+    std::string kept;                  // a file holding the blocks written when the image could not take them
     size_t blocks_written = 0;
     TapeReport report;  // what came through
     RemedyFacts facts;  // what the last recording read was, for a remedy when nothing came through

@@ -39,8 +39,7 @@ void RecordingReader::hand_on(const std::function<void(const TapePlace&)>& take,
     }
 }
 
-void RecordingReader::read(SoundSource& source, CaptureStatus* status,
-                           const std::function<void(const TapePlace&)>& take)
+void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::function<void(const TapePlace&)>& take)
 {
     std::vector<int8_t> samples(kReadSamples);
     for (;;) {

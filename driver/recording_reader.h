@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "driver/capture_status.h"
+#include "driver/live_status.h"
 #include "driver/settings.h"
 #include "sources/sound_source.h"
 #include "tape/tape_places.h"
@@ -21,7 +21,7 @@ public:
 
     // Reads the open source to its end; take gets each place once no reading
     // still to come can join it, and status (when given) each buffer.
-    void read(SoundSource& source, CaptureStatus* status, const std::function<void(const TapePlace&)>& take);
+    void read(SoundSource& source, LiveStatus* status, const std::function<void(const TapePlace&)>& take);
     // What the best-placed measure hears now: the one furthest into a block, else one that hears carrier.
     Hearing hearing() const;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/capture_status.h"
 #include "driver/command_line.h"
 #include "driver/conversion.h"
 #include "driver/input_list.h"
+#include "driver/live_status.h"
 #include "driver/remedy.h"
 #include "platform/stop_signal.h"
 #include "platform/system.h"
@@ -43,16 +43,15 @@ std::string input_words(const Settings& settings)
 // An error line for every input that could not be opened.
 int source_failed(const ConversionResult& result, const Settings& settings)
 {
-    for (const UnopenedInput& input : result.unopened) {
+    for (const Failure& input : result.unopened) {
         std::string text = !input.message.empty() ? input.message : "could not open the input";
         // Spelled with its own line end in the first release; the name follows it now.
         if (!text.empty() && text.back() == '\n')
             text.pop_back();
-        if (input.name)
-            text += std::string(": ") + input.name;
-        if (input.error_number)
-            text += because(std::strerror(input.error_number));
-        if (!input.name && settings.device_name)
+        if (!input.what.empty())
+            text += ": " + input.what;
+        text += because(input.system_reason());
+        if (input.what.empty() && settings.device_name)
             text += "; -d list shows the inputs there are";
         report(text, kExitSourceFailed);
     }
@@ -148,7 +147,7 @@ int run_program(int argc, char** argv)
 
     install_stop_handlers();
     const bool capturing = settings.input_names.empty();
-    CaptureStatus status(stderr, is_terminal(stderr));
+    LiveStatus status(stderr, is_terminal(stderr));
     RunOutput output;
     if (capturing)
         output.status = &status;

@@ -79,7 +79,7 @@ std::map<int, std::vector<double>> positions_by_recording(const std::vector<Tape
             positions[r.recording].push_back(r.seconds);
             check(++readings[r.recording] == 1, "a place holds two readings of one recording");
         }
-        for (const DamagedCapture& d : slot.damaged)
+        for (const DamagedReading& d : slot.damaged)
             positions[d.recording].push_back(d.seconds);
         check(slot_is_whole(slot) ? !slot.readings.empty() && !slot.bytes.empty() : !slot.damaged.empty(),
               "an empty place");

@@ -19,7 +19,8 @@ int peak_level(const uint8_t* samples, int32_t count)
 }
 }  // namespace
 
-bool choose_channel(int32_t choice, int32_t channels, const char* what, FrameLayout& layout, char* message, size_t size)
+bool choose_channel(int32_t choice, int32_t channels, const char* what, SampleFrameLayout& layout, char* message,
+                    size_t size)
 {
     layout.channels = channels;
     layout.mix = choice == kChannelMix && channels > 1;
@@ -36,14 +37,15 @@ bool choose_channel(int32_t choice, int32_t channels, const char* what, FrameLay
     return true;
 }
 
-void ChannelLevels::start(const FrameLayout& layout)
+void ChannelLevels::start(const SampleFrameLayout& layout)
 {
     channel = layout.channel;
     other_channel = layout.channels > 1 && !layout.mix ? (layout.channel == 0 ? 1 : 0) : -1;
     used_peak = other_peak = 0;
 }
 
-void ChannelLevels::follow(const FrameLayout& layout, const uint8_t* frames, const uint8_t* samples, int32_t count)
+void ChannelLevels::follow(const SampleFrameLayout& layout, const uint8_t* frames, const uint8_t* samples,
+                           int32_t count)
 {
     // Once the channel read carries a signal the levels say nothing more.
     if (used_peak >= kSignalLevel)
@@ -54,10 +56,10 @@ void ChannelLevels::follow(const FrameLayout& layout, const uint8_t* frames, con
     // A glimpse of each block is enough to tell a signal from silence.
     constexpr int32_t kGlimpse = 4096;
     uint8_t other[kGlimpse];
-    FrameLayout other_layout = layout;
+    SampleFrameLayout other_layout = layout;
     other_layout.channel = other_channel;
     const int32_t looked_at = std::min(count, kGlimpse);
-    reduce_frames(other_layout, frames, looked_at, other);
+    reduce_sample_frames(other_layout, frames, looked_at, other);
     other_peak = std::max(other_peak, peak_level(other, looked_at));
 }
 

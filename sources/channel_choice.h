@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sources/wav_frames.h"
+#include "sources/sample_frames.h"
 
 // What -c asks of a recording of several channels, for the recordings read
 // through libsndfile: the channel taken, as the WAV reader takes it, and the
@@ -13,7 +13,7 @@
 // one channel gives it whatever was chosen, unless a number names another.
 // False, with the refusal in message, when the recording has no such
 // channel; what names the recording in it ("FLAC file").
-bool choose_channel(int32_t choice, int32_t channels, const char* what, FrameLayout& layout, char* message,
+bool choose_channel(int32_t choice, int32_t channels, const char* what, SampleFrameLayout& layout, char* message,
                     size_t size);
 
 // The largest 8-bit levels seen, up to kSignalLevel, on the channel read
@@ -25,9 +25,9 @@ struct ChannelLevels {
     int other_peak = 0;
 
     // Starts over for the channels of layout.
-    void start(const FrameLayout& layout);
+    void start(const SampleFrameLayout& layout);
     // Follows one block: count frames as read, and the samples the channel read gave.
-    void follow(const FrameLayout& layout, const uint8_t* frames, const uint8_t* samples, int32_t count);
+    void follow(const SampleFrameLayout& layout, const uint8_t* frames, const uint8_t* samples, int32_t count);
     // True when the channel read stayed silent while the other carried a signal.
     bool other_carries_signal() const;
 };

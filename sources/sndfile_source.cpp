@@ -48,7 +48,7 @@ bool decodes_to_float(int format)
     }
 }
 
-// reduce_frames reads little-endian bytes; the library writes the host's.
+// reduce_sample_frames reads little-endian bytes; the library writes the host's.
 void to_little_endian(uint8_t* bytes, size_t count, int32_t width)
 {
     if constexpr (std::endian::native == std::endian::big) {
@@ -58,7 +58,7 @@ void to_little_endian(uint8_t* bytes, size_t count, int32_t width)
 }
 
 // Up to frames frames into buffer, as the layout says; fewer only at the end of the stream or on an error.
-sf_count_t read_frames(SNDFILE* stream, const FrameLayout& layout, uint8_t* buffer, sf_count_t frames)
+sf_count_t read_frames(SNDFILE* stream, const SampleFrameLayout& layout, uint8_t* buffer, sf_count_t frames)
 {
     const size_t frame_bytes = static_cast<size_t>(layout.frame_bytes());
     sf_count_t total = 0;
@@ -90,7 +90,7 @@ std::string reason_of(SNDFILE* stream)
 
 // Sets layout for the stream opened with info; false, with the refusal in
 // message, when there is none or it cannot be read.
-bool judge_stream(SNDFILE* stream, const SF_INFO& info, RecordingKind kind, int32_t choice, FrameLayout& layout,
+bool judge_stream(SNDFILE* stream, const SF_INFO& info, RecordingKind kind, int32_t choice, SampleFrameLayout& layout,
                   char* message, size_t size)
 {
     const std::string what = std::string(kind_name(kind)) + " file";
@@ -145,7 +145,7 @@ int32_t SndfileSource::read_samples()
     const auto frames = static_cast<int32_t>(read_frames(as_stream(stream), layout, frame_buffer, kBlockSamples));
     to_little_endian(frame_buffer, static_cast<size_t>(frames) * static_cast<size_t>(layout.frame_bytes()),
                      layout.sample_bytes);
-    reduce_frames(layout, frame_buffer, frames, samples);
+    reduce_sample_frames(layout, frame_buffer, frames, samples);
     levels.follow(layout, frame_buffer, samples, frames);
     return frames;
 }

@@ -5,8 +5,8 @@
 #include "sources/block_file_source.h"
 #include "sources/channel_choice.h"
 #include "sources/recording_kind.h"
+#include "sources/sample_frames.h"
 #include "sources/wav_file_source.h"
-#include "sources/wav_frames.h"
 
 // FLAC, AIFF/AIFC, Ogg (Vorbis, Opus) and MP3 recordings, read through
 // libsndfile where the build has it (sndfile_source.cpp) and refused by name
@@ -30,7 +30,7 @@ public:
 
     const RecordingKind kind;
     const int32_t channel_choice;
-    FrameLayout layout;
+    SampleFrameLayout layout;
     ChannelLevels levels;
     char refusal[200] = {};  // a refusal that names the format
 

@@ -182,7 +182,7 @@ int32_t WavFileSource::read_samples()
     if (data_left >= 0)
         data_left -= static_cast<int64_t>(bytes);
     const auto frames = static_cast<int32_t>(bytes / frame_bytes);  // a partial last frame is dropped
-    reduce_frames(layout, frame_buffer, frames, samples);
+    reduce_sample_frames(layout, frame_buffer, frames, samples);
     // Once the channel read carries a signal the levels say nothing more.
     if (used_channel_peak >= kSignalLevel)
         return frames;
@@ -191,10 +191,10 @@ int32_t WavFileSource::read_samples()
         // A glimpse of each block is enough to tell a signal from silence.
         constexpr int32_t kGlimpse = 4096;
         uint8_t other[kGlimpse];
-        FrameLayout other_layout = layout;
+        SampleFrameLayout other_layout = layout;
         other_layout.channel = other_channel;
         const int32_t looked_at = std::min(frames, kGlimpse);
-        reduce_frames(other_layout, frame_buffer, looked_at, other);
+        reduce_sample_frames(other_layout, frame_buffer, looked_at, other);
         other_channel_peak = std::max(other_channel_peak, peak_level(other, looked_at));
     }
     return frames;

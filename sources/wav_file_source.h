@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "sources/block_file_source.h"
+#include "sources/sample_frames.h"
 #include "sources/wav_format.h"
-#include "sources/wav_frames.h"
 
 // A level, in 8-bit steps, that only a signal reaches: a channel's level is
 // followed only until it gets there.
@@ -29,7 +29,7 @@ public:
     bool close() override;
     const int32_t channel_choice;
     uint8_t* frame_buffer = nullptr;
-    FrameLayout layout;
+    SampleFrameLayout layout;
     int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file
     char refusal[200] = {};  // a refusal that names what the file holds
     // The largest 8-bit level seen so far (up to kSignalLevel) on the channel

@@ -20,7 +20,7 @@ bool is_last_block(const std::vector<uint8_t>& bytes)
 int32_t damaged_place_header(const TapeSlot& slot)
 {
     int32_t header = kNoBlock;
-    for (const DamagedCapture& d : slot.damaged) {
+    for (const DamagedReading& d : slot.damaged) {
         if (d.header == kNoBlock)
             continue;
         if (header != kNoBlock && d.header != header)
@@ -36,14 +36,14 @@ bool MergedTape::repair_slot(const TapeSlot& slot, TapeSlot& repaired)
     if (slot_is_whole(slot))
         return false;
     std::vector<const TapeBlock*> readings;
-    for (const DamagedCapture& d : slot.damaged) {
-        std::vector<const TapeBlock*> of_capture;
+    for (const DamagedReading& d : slot.damaged) {
+        std::vector<const TapeBlock*> of_reading;
         for (const TapeBlock& r : d.readings)
-            of_capture.push_back(&r);
-        std::stable_sort(of_capture.begin(), of_capture.end(), [](const TapeBlock* a, const TapeBlock* b) {
+            of_reading.push_back(&r);
+        std::stable_sort(of_reading.begin(), of_reading.end(), [](const TapeBlock* a, const TapeBlock* b) {
             return a->reading.decoder < b->reading.decoder;
         });
-        readings.insert(readings.end(), of_capture.begin(), of_capture.end());
+        readings.insert(readings.end(), of_reading.begin(), of_reading.end());
     }
     TapeBlock block;
     if (!repair_readings(readings, block))
@@ -183,7 +183,7 @@ void MergedTape::write(ChunkWriter& chunks, TapeReport& report)
         if (!slot_is_whole(slot)) {
             fill_copy();
             const int32_t place_header = damaged_place_header(slot);
-            for (const DamagedCapture& d : slot.damaged) {
+            for (const DamagedReading& d : slot.damaged) {
                 const int32_t header = d.header != kNoBlock ? d.header : place_header;
                 if (header == kNoBlock)
                     report.damaged_block(d.seconds, recording_name(d.recording));

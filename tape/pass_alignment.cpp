@@ -54,7 +54,7 @@ private:
 bool holds_header(const TapeSlot& slot, int32_t header)
 {
     return std::any_of(slot.damaged.begin(), slot.damaged.end(),
-                       [&](const DamagedCapture& d) { return d.header == header; });
+                       [&](const DamagedReading& d) { return d.header == header; });
 }
 
 int pair_score(const TapeSlot& a, const TapeSlot& b)
@@ -182,7 +182,7 @@ void fill_damaged(TapeSlot whole, TapeSlot damaged, std::vector<TapeSlot>& out)
     TapeSlot before;
     TapeSlot after;
     bool read_again = false;
-    for (const DamagedCapture& d : damaged.damaged) {
+    for (const DamagedReading& d : damaged.damaged) {
         const bool may_be_it = d.header == whole.header || d.header == kNoBlock;
         if (may_be_it && after.damaged.empty()) {
             whole.damaged.push_back(d);

@@ -73,7 +73,7 @@ int32_t slot_header(const TapeSlot& slot)
 {
     if (slot_is_whole(slot))
         return slot.header;
-    for (const DamagedCapture& d : slot.damaged)
+    for (const DamagedReading& d : slot.damaged)
         if (d.header != kNoBlock)
             return d.header;
     return kNoBlock;

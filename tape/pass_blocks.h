@@ -26,7 +26,7 @@ struct Reading {
 };
 
 // A damaged block as a recording held it.
-struct DamagedCapture {
+struct DamagedReading {
     int recording;
     double seconds;
     double end_seconds;
@@ -38,9 +38,9 @@ struct DamagedCapture {
 struct TapeSlot {
     int32_t content = kNoBlock;           // the block read whole here; kNoBlock: only damaged ones
     int32_t header = kNoBlock;            // with content: its name and number
-    std::vector<uint8_t> bytes;           // with content: all its first reading captured
+    std::vector<uint8_t> bytes;           // with content: all its first reading held
     std::vector<Reading> readings;        // every recording that read it whole
-    std::vector<DamagedCapture> damaged;  // damaged blocks here, read again whole when content is set
+    std::vector<DamagedReading> damaged;  // damaged blocks here, read again whole when content is set
     size_t repaired_from = 0;             // with content: the readings it was repaired from; 0: read whole
     size_t bytes_by_vote = 0;             // of a repaired block: bytes its readings did not all agree on
 };

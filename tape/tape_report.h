@@ -43,7 +43,7 @@ struct UnwrittenFile {
 // A damaged block, and the file it fell in: the copy being loaded, or
 // (between files) the file of the next block that could not be written.
 struct DamagedBlock {
-    double seconds;         // where its capture began, from the start of the recording
+    double seconds;         // where its reading began, from the start of the recording
     int copy = -1;          // index into the copies, or -1
     std::string unwritten;  // or the file not written, or empty: none known
     std::string recording;  // the recording it lies in, of several; empty: the only one

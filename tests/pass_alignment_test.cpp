@@ -66,7 +66,7 @@ std::string written(const BlockTable& table, const std::vector<TapeSlot>& slots)
     for (const TapeSlot& slot : slots) {
         text += text.empty() ? "" : " ";
         std::string damaged;
-        for (const DamagedCapture& d : slot.damaged)
+        for (const DamagedReading& d : slot.damaged)
             damaged += (damaged.empty() ? "" : "+") +
                        (slot_is_whole(slot)    ? ""
                         : d.header == kNoBlock ? std::string("?")

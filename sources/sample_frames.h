@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 
-// How the frames of a WAV file's sample data become one signed 8-bit sample
+// How sample frames (one sample of every channel, as WAV and libsndfile give
+// them; not the tape's frames of bits) become one signed 8-bit sample
 // each, whatever their width, encoding and number of channels.
 
-struct FrameLayout {
+struct SampleFrameLayout {
     bool is_float = false;     // IEEE float; else integer, unsigned when 8-bit
     int32_t sample_bytes = 1;  // 1 to 4 for integers, 4 or 8 for floats
     int32_t channels = 1;
@@ -17,4 +18,4 @@ struct FrameLayout {
 // Writes one sample for each of count frames: the top byte of an integer
 // sample (8-bit data turned signed), floor(x * 128) of a float x clamped to
 // -128..127; with mix, the same of the channels' mean.
-void reduce_frames(const FrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples);
+void reduce_sample_frames(const SampleFrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples);

@@ -1,4 +1,4 @@
-#include "sources/wav_frames.h"
+#include "sources/sample_frames.h"
 
 #include <bit>
 #include <cstddef>
@@ -57,7 +57,7 @@ int32_t load_integer(const uint8_t* p, int32_t bytes)
 }
 
 // The top byte of each sample is its signed 8-bit value: no arithmetic at all.
-void pick_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+void pick_integer(const SampleFrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const size_t stride = static_cast<size_t>(l.frame_bytes());
     const uint8_t* top = frames + static_cast<size_t>(l.channel) * l.sample_bytes + (l.sample_bytes - 1);
@@ -67,7 +67,7 @@ void pick_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, ui
 }
 
 template <class Float>
-void pick_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+void pick_float(const SampleFrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const size_t stride = static_cast<size_t>(l.frame_bytes());
     const uint8_t* first = frames + static_cast<size_t>(l.channel) * sizeof(Float);
@@ -91,7 +91,7 @@ Ints4 floats_to_samples(Floats4 x)
     return whole + (scaled < __builtin_convertvector(whole, Floats4));
 }
 
-void pick_float32(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+void pick_float32(const SampleFrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     constexpr int32_t kLanes = 4;
     const size_t stride = static_cast<size_t>(l.frame_bytes());
@@ -109,7 +109,7 @@ void pick_float32(const FrameLayout& l, const uint8_t* frames, int32_t count, ui
 }
 
 // The mean of the whole samples, then its top byte, so no channel's low bits are lost before the sum.
-void mix_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+void mix_integer(const SampleFrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const int shift = 8 * (l.sample_bytes - 1);
     const uint8_t* p = frames;
@@ -128,7 +128,7 @@ void mix_integer(const FrameLayout& l, const uint8_t* frames, int32_t count, uin
 
 // Summed in double whatever the width, so the mean of floats loses nothing.
 template <class Float>
-void mix_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
+void mix_float(const SampleFrameLayout& l, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const uint8_t* p = frames;
     for (int32_t i = 0; i < count; ++i) {
@@ -140,7 +140,7 @@ void mix_float(const FrameLayout& l, const uint8_t* frames, int32_t count, uint8
 }
 }  // namespace
 
-void reduce_frames(const FrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples)
+void reduce_sample_frames(const SampleFrameLayout& layout, const uint8_t* frames, int32_t count, uint8_t* samples)
 {
     const bool is_double = layout.sample_bytes == 8;
     if (!layout.is_float) {

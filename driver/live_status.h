@@ -44,9 +44,9 @@ class SoundcardSource;
 // What decoder hears now.
 Hearing hearing_of(const Decoder& decoder);
 
-struct CaptureStatus {
+struct LiveStatus {
     // Watches a capture: the start line, and when live the status line, go to out.
-    CaptureStatus(FILE* out, bool live);
+    LiveStatus(FILE* out, bool live);
 
     // The capture of source runs (it is open, the image ready): writes the start line; status lines follow.
     void announce(const SoundcardSource& source);
@@ -81,4 +81,4 @@ private:
 std::string start_line(const std::string& input, int32_t rate, bool converted, bool keyboard);
 // The status line for the state now, at most width columns (0: any); between
 // blocks, a block just read counts as read, not as being read.
-std::string status_line(const CaptureStatus& status, const Hearing& now, bool between_blocks, size_t width);
+std::string status_line(const LiveStatus& status, const Hearing& now, bool between_blocks, size_t width);

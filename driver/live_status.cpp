@@ -1,4 +1,4 @@
-#include "driver/capture_status.h"
+#include "driver/live_status.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ std::string heard(const Hearing& now, bool between_blocks, int peak)
 }
 
 // The warning for the state now, or empty.
-std::string warning(const CaptureStatus& s)
+std::string warning(const LiveStatus& s)
 {
     if (s.clipped_at >= 0 && s.samples - s.clipped_at < int64_t{kClipHoldSeconds} * s.rate)
         return "clipping: lower the volume";
@@ -82,16 +82,16 @@ Hearing hearing_of(const Decoder& decoder)
     return {decoder.frames().carrier_detected != 0, decoder.reading_bytes(), decoder.reading_length()};
 }
 
-CaptureStatus::CaptureStatus(FILE* out, bool live) : out(out), live(live) {}
+LiveStatus::LiveStatus(FILE* out, bool live) : out(out), live(live) {}
 
-void CaptureStatus::write_out(const std::string& text)
+void LiveStatus::write_out(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
 
 // Draws the status line over the one shown, when the terminal is ours to draw on now.
-void CaptureStatus::draw(const Hearing& now, bool between_blocks)
+void LiveStatus::draw(const Hearing& now, bool between_blocks)
 {
     const int columns = terminal_columns(out);
     if (columns <= 0)
@@ -105,7 +105,7 @@ void CaptureStatus::draw(const Hearing& now, bool between_blocks)
     shown = line.size();
 }
 
-void CaptureStatus::wipe()
+void LiveStatus::wipe()
 {
     if (shown == 0)
         return;
@@ -115,18 +115,18 @@ void CaptureStatus::wipe()
     shown = 0;
 }
 
-void CaptureStatus::before_line()
+void LiveStatus::before_line()
 {
     wipe();
 }
 
-void CaptureStatus::after_line(const Hearing& now)
+void LiveStatus::after_line(const Hearing& now)
 {
     if (live && started)
         draw(now, true);
 }
 
-void CaptureStatus::stop()
+void LiveStatus::stop()
 {
     wipe();
 }
@@ -139,7 +139,7 @@ std::string start_line(const std::string& input, int32_t rate, bool converted, b
     return text + (keyboard ? "; press Escape or Q to stop." : "; Ctrl+C stops it.");
 }
 
-std::string status_line(const CaptureStatus& s, const Hearing& now, bool between_blocks, size_t width)
+std::string status_line(const LiveStatus& s, const Hearing& now, bool between_blocks, size_t width)
 {
     std::string line =
         elapsed(s.samples, s.rate) + " " + meter(s.meter_peak) + "  " + heard(now, between_blocks, s.meter_peak);
@@ -151,7 +151,7 @@ std::string status_line(const CaptureStatus& s, const Hearing& now, bool between
     return line;
 }
 
-void CaptureStatus::take(const int8_t* samples_taken, uint32_t count, const Hearing& now)
+void LiveStatus::take(const int8_t* samples_taken, uint32_t count, const Hearing& now)
 {
     if (!live)
         return;  // the start line alone
@@ -170,7 +170,7 @@ void CaptureStatus::take(const int8_t* samples_taken, uint32_t count, const Hear
     draw(now, false);
 }
 
-void CaptureStatus::announce(const SoundcardSource& source)
+void LiveStatus::announce(const SoundcardSource& source)
 {
     started = true;
     rate = source.get_sample_rate();

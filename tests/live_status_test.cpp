@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capture_status.h"
+#include "driver/live_status.h"
 #include "platform/capture_device.h"
 #include "tests/support/case_names.h"
 
@@ -101,7 +101,7 @@ class StatusLine : public ::testing::TestWithParam<StatusRow> {};
 TEST_P(StatusLine, ShowsTimeLevelWhatIsHeardAndWarnings)
 {
     const Moment& m = GetParam().at;
-    CaptureStatus s(stderr, true);
+    LiveStatus s(stderr, true);
     s.rate = kRate;
     s.samples = static_cast<int64_t>(m.seconds * kRate);
     s.meter_peak = m.peak;
