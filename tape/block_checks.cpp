@@ -5,8 +5,6 @@
 
 #include "decoder/block_reader.h"
 
-TapeCrc tape_crc_result;
-
 namespace {
 uint16_t crc_step(uint16_t crc, uint8_t byte)
 {
@@ -49,13 +47,6 @@ uint16_t tape_crc16(const uint8_t* bytes, size_t count)
     for (size_t i = 0; i < count; ++i)
         crc = crc_step(crc, bytes[i]);
     return crc;
-}
-
-void tape_crc(const uint8_t* bytes, size_t count)
-{
-    const uint16_t crc = tape_crc16(bytes, count);
-    tape_crc_result.crc_high = static_cast<uint8_t>(crc >> 8);
-    tape_crc_result.crc_low = static_cast<uint8_t>(crc);
 }
 
 size_t tape_block_name_length(const uint8_t* block, size_t length)

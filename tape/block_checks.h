@@ -20,15 +20,7 @@ constexpr uint8_t kFlagNoData = 0x40;
 // CRC-16 with polynomial 0x1021, initial value 0, most significant bit first.
 constexpr uint16_t kCrcPolynomial = 0x1021;
 
-struct TapeCrc {
-    uint8_t crc_high;
-    uint8_t crc_low;
-};
-extern TapeCrc tape_crc_result;
-
-// Leaves the CRC of count bytes in tape_crc_result (0 for none).
-void tape_crc(const uint8_t* bytes, size_t count);
-// The CRC of count bytes, as a number.
+// The CRC of count bytes, as a number (0 for none); the tape holds it high byte first.
 uint16_t tape_crc16(const uint8_t* bytes, size_t count);
 
 // A block is judged as a reading leaves it: length bytes, sync byte first,

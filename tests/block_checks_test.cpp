@@ -22,10 +22,9 @@ TEST(TapeCrc, CheckValues)
         {"", 0x00, 0x00},                     // nothing gives zero
     };
     for (const Case& c : cases) {
-        tape_crc_result = {0x55, 0xAA};
-        tape_crc(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
-        EXPECT_EQ(tape_crc_result.crc_high, c.high) << c.bytes;
-        EXPECT_EQ(tape_crc_result.crc_low, c.low) << c.bytes;
+        const uint16_t crc = tape_crc16(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(crc >> 8, c.high) << c.bytes;
+        EXPECT_EQ(crc & 0xFF, c.low) << c.bytes;
     }
 }
 
