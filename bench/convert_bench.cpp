@@ -26,7 +26,7 @@
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tape/image_content.h"
+#include "tests/support/image_shape.h"
 #include "uef/uef_image.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "bench/bench_tape.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
-#include "tape/image_content.h"
+#include "tests/support/image_shape.h"
 #include "uef/uef_image.h"
 
 namespace {

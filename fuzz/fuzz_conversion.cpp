@@ -45,7 +45,7 @@
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
 #include "tape/converter.h"
-#include "tape/image_content.h"
+#include "tests/support/image_shape.h"
 #include "uef/uef_image.h"
 
 namespace {

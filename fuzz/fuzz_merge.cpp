@@ -25,10 +25,10 @@
 #include "fuzz/fuzz_support.h"
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
-#include "tape/image_content.h"
 #include "tape/merged_tape.h"
 #include "tape/tape_block.h"
 #include "tape/tape_report.h"
+#include "tests/support/image_shape.h"
 #include "uef/uef_file.h"
 #include "uef/uef_image.h"
 

@@ -1,60 +1,8 @@
 #include "tape/image_content.h"
 
-#include "decoder/block_reader.h"
-#include "tape/block_checks.h"
-#include "tape/chunk_writer.h"
+#include "uef/uef_file.h"
 
 bool is_dummy_byte(const UefChunk& chunk)
 {
     return chunk.id == kChunkData && chunk.data.size() == 1;
-}
-
-std::vector<std::vector<uint8_t>> image_tape_blocks(const std::vector<UefChunk>& chunks)
-{
-    std::vector<std::vector<uint8_t>> blocks;
-    for (const UefChunk& c : chunks)
-        if (c.id == kChunkData && !is_dummy_byte(c))
-            blocks.push_back(c.data);
-    return blocks;
-}
-
-const char* written_image_fault(const UefImage& image)
-{
-    if (image.minor_version != kImageMinorVersion || image.major_version != kImageMajorVersion)
-        return "an image with the wrong version";
-    const std::vector<UefChunk>& chunks = image.chunks;
-    if (chunks.size() < 3)
-        return "an image without its origin and closing chunks";
-    if (chunks[0].id != kChunkOrigin)
-        return "the first chunk is not the origin";
-    // A gap, and the closing tone, carry the length of the last tone written (0 when none was).
-    std::vector<uint8_t> last_tone{0, 0};
-    for (size_t i = 1; i < chunks.size(); ++i) {
-        const UefChunk& c = chunks[i];
-        if (i + 2 >= chunks.size()) {
-            if (c.id != (i + 1 == chunks.size() ? kChunkGap : kChunkCarrier))
-                return "the image does not close with tone and gap";
-            if (c.data != last_tone)
-                return "a closing chunk does not repeat the last tone";
-        } else if (c.id == kChunkCarrier) {
-            if (c.data.size() != 2)
-                return "a tone chunk whose length is not 2";
-            last_tone = c.data;
-        } else if (c.id == kChunkGap) {
-            if (c.data != last_tone)
-                return "a gap that does not repeat the last tone";
-        } else if (c.id != kChunkData) {
-            return "an unexpected chunk id";
-        } else if (is_dummy_byte(c)) {
-            if (c.data[0] != kDummyByte || chunks[i - 1].id != kChunkCarrier)
-                return "a one-byte data chunk that is no dummy byte";
-        } else if (c.data.empty()) {
-            return "an empty data chunk";
-        } else if (c.data[0] != kSyncByte) {
-            return "a block without its sync byte";
-        } else if (tape_block_is_bad(c.data.data(), c.data.size())) {
-            return "a block that fails the block checks";
-        }
-    }
-    return nullptr;
 }

@@ -4,19 +4,20 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "tests/hand_tape.h"
+#include "tests/support/tape_maker.h"
 
 namespace {
+
+constexpr int kPeriod = 8;  // samples in a 0 bit's cycle of the drawn tapes
 
 // Serves a hand-drawn tape to a decoder, primed and calibrated as the program does.
 class BlockReading : public ::testing::Test {
 protected:
-    void start(const HandTape& tape)
+    void start(const DrawnSignal& tape)
     {
-        samples_ = tape.samples;
+        samples_ = tape.samples();
         pos_ = 0;
-        decoder_ =
-            std::make_unique<Decoder>(DecoderSettings{CycleMeasure::kSign, kCalibrateSupplied, tape.period}, 9600);
+        decoder_ = std::make_unique<Decoder>(DecoderSettings{CycleMeasure::kSign, kCalibrateSupplied, kPeriod}, 9600);
     }
     // Reads the next block: the samples up to its end, or all of them and the
     // input's end when no block comes; the block's bytes, or none.
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(BlockReading, CapturesFromTheSyncByteToTheNextCarrier)
 {
-    HandTape tape;
+    DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
     tape.frame(0x2A);
     for (uint8_t b : {0x11, 0xFF, 0x00})  // 0xFF with its 0 start bit is data, not carrier
@@ -72,7 +73,7 @@ TEST_F(BlockReading, CapturesFromTheSyncByteToTheNextCarrier)
 
 TEST_F(BlockReading, FramesBeforeTheSyncBytePassOver)
 {
-    HandTape tape;
+    DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
     // Frames whose bits hold no 0x2A however they are framed.
     tape.frame(0x00);
@@ -88,7 +89,7 @@ TEST_F(BlockReading, FramesBeforeTheSyncBytePassOver)
 
 TEST_F(BlockReading, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
 {
-    HandTape tape;
+    DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
     tape.frame(0x2A);
     tape.frame(0x01);
@@ -103,11 +104,11 @@ TEST_F(BlockReading, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
 
 TEST_F(BlockReading, LongCycleEndsTheCapture)
 {
-    HandTape tape;
+    DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
     tape.frame(0x2A);
     tape.frame(0x01);
-    tape.cycle(3 * tape.period);  // longer than twice the bit period
+    tape.cycle(3 * kPeriod);  // longer than twice the bit period
     tape.frame(0x02);
     tape.carrier(40);
     start(tape);
@@ -124,7 +125,7 @@ TEST_F(BlockReading, SourceEndingBeforeABlockCapturesNothing)
     } cases[] = {{"ends during the carrier", 60}, {"ends before any carrier", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HandTape tape;
+        DrawnSignal tape = DrawnSignal::square(kPeriod);
         for (int i = 0; i < 30; ++i)
             tape.frame(0x00);
         tape.carrier(c.carrier_bits);

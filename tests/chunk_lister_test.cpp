@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/small_tape.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,7 +21,7 @@ class ChunkLister : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const ProgramRun run = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", image});
+        const ProgramRun run = run_cassora({"-i", dir.write("t.raw", small_tape().raw()), "-o", image});
         ASSERT_EQ(run.exit_code, 0) << run.err;
     }
 
@@ -62,7 +62,7 @@ TEST_F(ChunkLister, ForScriptsEveryByteInHexadecimal)
     EXPECT_EQ(lines[0], "0000 13 436173736f726120302e336100");
     EXPECT_EQ(lines[1], "0110 2 dc05");
     EXPECT_EQ(lines[2], "0100 1 dc");
-    const std::vector<synth::Block> blocks = small_tape();
+    const std::vector<synth::Block> blocks = small_tape().blocks;
     std::string hex;
     for (uint8_t b : blocks[2].bytes) {
         char two[3];

@@ -5,7 +5,6 @@
 
 #include "synth/block_faults.h"
 #include "tape/chunk_writer.h"
-#include "tests/hand_tape.h"
 #include "tests/tape_fixture.h"
 
 namespace {
@@ -60,14 +59,14 @@ TEST(Conversion, CleanTapeAtEveryRate)
     const std::vector<Block> blocks = three_files();
     for (int rate : {11025, 22050, 44100, 48000}) {
         SCOPED_TRACE(rate);
-        expect_same(convert_samples(render_signed(blocks, at(rate)), rate), clean_three_files(blocks));
+        expect_same(convert_samples(TestTape{blocks, at(rate)}.signed_samples(), rate), clean_three_files(blocks));
     }
 }
 
 TEST(Conversion, EveryDecoderChoiceReadsACleanTape)
 {
     const std::vector<Block> blocks = three_files();
-    const std::vector<int8_t> samples = render_signed(blocks, at(44100));
+    const std::vector<int8_t> samples = TestTape{blocks, at(44100)}.signed_samples();
     struct Case {
         const char* what;
         ConversionOptions options;
@@ -91,7 +90,7 @@ TEST(Conversion, FilteredMeasureReadsACleanTapeAtEveryRate)
     const std::vector<Block> blocks = three_files();
     for (int rate : {11025, 22050, 44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
-        expect_same(convert_samples(render_signed(blocks, at(rate)), rate, {.filtered_measurer = true}),
+        expect_same(convert_samples(TestTape{blocks, at(rate)}.signed_samples(), rate, {.filtered_measurer = true}),
                     clean_three_files(blocks));
     }
 }
@@ -120,7 +119,7 @@ TEST(Conversion, FilteredMeasureReadsThroughNoiseThatDefeatsTheSignMeasure)
         o.amplitude = 0.6;
         o.noise = 0.14;
         o.seed = seed;
-        const std::vector<int8_t> samples = render_signed(blocks, o);
+        const std::vector<int8_t> samples = TestTape{blocks, o}.signed_samples();
         EXPECT_EQ(blocks_found(convert_samples(samples, 22050, {.sign_measurer = true})), 0);
         expect_same(convert_samples(samples, 22050, {.filtered_measurer = true}), want);
     }
@@ -179,7 +178,7 @@ TEST(Conversion, FilteredMeasureReadsWornRecordings)
         SCOPED_TRACE(c.what);
         synth::SignalOptions o = at(c.rate);
         c.spoil(o);
-        expect_same(convert_samples(render_signed(blocks, o), c.rate, {.filtered_measurer = true}),
+        expect_same(convert_samples(TestTape{blocks, o}.signed_samples(), c.rate, {.filtered_measurer = true}),
                     clean_three_files(blocks));
     }
 }
@@ -187,7 +186,7 @@ TEST(Conversion, FilteredMeasureReadsWornRecordings)
 TEST(Conversion, LongLeadin)
 {
     const std::vector<Block> blocks = three_files();
-    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.leadin_style = kLeadinLong}),
+    expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050, {.leadin_style = kLeadinLong}),
                 clean_three_files(blocks, kLeadinLong));
 }
 
@@ -197,7 +196,8 @@ TEST(Conversion, OneBlockFileLastClosesWithItsLeadin)
     for (int32_t style : {kLeadinWithDummyByte, kLeadinLong}) {
         ExpectedTape want;
         want.new_file(blocks[0], true, style).closing(style == kLeadinLong ? kTone5000 : kTone1500);
-        expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.leadin_style = style}), want);
+        expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050, {.leadin_style = style}),
+                    want);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(Conversion, RecordingStartsInTheMiddleOfAFile)
     ExpectedTape want;
     want.skipped(blocks[0], "(new file) 00").skipped(blocks[1], "(new file) 00");
     want.new_file(blocks[2], true).new_file(blocks[3], false).next_block(blocks[4]).closing(kTone600);
-    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+    expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050), want);
 }
 
 TEST(Conversion, MissedBlockNeverPlayedAgainBlocksTheRest)
@@ -220,7 +220,7 @@ TEST(Conversion, MissedBlockNeverPlayedAgainBlocksTheRest)
     for (size_t i = 1; i < blocks.size(); ++i)
         want.skipped(blocks[i], padded("GAME") + " 01");
     want.closing(kTone1500);  // only a block 0 was accepted
-    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+    expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050), want);
 }
 
 TEST(Conversion, MissedBlockTakenWhenPlayedAgain)
@@ -231,7 +231,7 @@ TEST(Conversion, MissedBlockTakenWhenPlayedAgain)
     ExpectedTape want;
     want.new_file(all[0], true).skipped(all[2], padded("GAME") + " 01");
     want.next_block(all[1]).next_block(all[2]).new_file(all[3], false).closing(kTone1500);
-    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+    expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050), want);
 }
 
 TEST(Conversion, FilePlayedTwiceIsWrittenTwice)
@@ -241,7 +241,7 @@ TEST(Conversion, FilePlayedTwiceIsWrittenTwice)
     ExpectedTape want;
     want.new_file(blocks[0], true).next_block(blocks[1]);
     want.new_file(blocks[2], false).next_block(blocks[3]).closing(kTone600);
-    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050), want);
+    expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050), want);
 }
 
 TEST(Conversion, BadBlocksAndTheBeep)
@@ -262,7 +262,7 @@ TEST(Conversion, BadBlocksAndTheBeep)
         want.next_block(all[1]);
         want.line("GAME 02 Data?" + bell);
         want.next_block(all[2]).closing(kTone600);
-        expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.beep = beep}), want);
+        expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050, {.beep = beep}), want);
     }
 }
 
@@ -275,7 +275,7 @@ TEST(Conversion, GoodBlockNotAcceptedDisarmsTheBeep)
     ExpectedTape want;
     want.new_file(all[0], true).skipped(all[3], padded("GAME") + " 01").line("DATA 00 Data?");
     want.closing(kTone1500);
-    expect_same(convert_samples(render_signed(blocks, at(22050)), 22050, {.beep = true}), want);
+    expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050, {.beep = true}), want);
 }
 
 TEST(Conversion, SignalCutInsideABlock)
@@ -298,7 +298,7 @@ TEST(Conversion, SignalCutInsideABlock)
         o.cut_bytes = c.bytes;
         ExpectedTape want;
         want.new_file(all[0], true).line(c.line).closing(kTone1500);
-        expect_same(convert_samples(render_signed({all[0], all[1]}, o), 22050), want);
+        expect_same(convert_samples(TestTape{{all[0], all[1]}, o}.signed_samples(), 22050), want);
     }
 }
 
@@ -325,13 +325,14 @@ TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
     want.out += "A???Z 01 Data?\n";  // never raw on the terminal
     want.chunks = {{kIdTone, kTone1500}, {kIdData, {kDummy}}, {kIdTone, kTone1500}, {kIdData, blocks[0].bytes}};
     want.closing(kTone1500);
-    expect_same(convert_samples(render_signed(played, at(22050)), 22050), want);
+    expect_same(convert_samples(TestTape{played, at(22050)}.signed_samples(), 22050), want);
 }
 
 TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
 {
     constexpr size_t kBufferBytes = 131072;  // the longest block a capture keeps
-    HandTape tape;
+    constexpr int kPeriod = 8;               // samples in a 0 bit's cycle
+    DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(200);
     tape.frame(0x2A);
     // Zero bytes read as an empty name, a zero header and no data, whose CRCs are all zero.
@@ -340,7 +341,7 @@ TEST(Conversion, BlockLongerThanTheBufferEndsWhenItIsFull)
     tape.carrier(200);
 
     const Conversion got =
-        convert_samples(tape.samples, 9600, {.calibration_mode = 2, .bit_period = tape.period, .sign_measurer = true});
+        convert_samples(tape.samples(), 9600, {.calibration_mode = 2, .bit_period = kPeriod, .sign_measurer = true});
     std::vector<uint8_t> full(kBufferBytes, 0);
     full[0] = 0x2A;
     ASSERT_GE(got.chunks.size(), 4u) << describe(got.chunks);

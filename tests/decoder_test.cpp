@@ -8,7 +8,7 @@
 
 #include "decoder/decoder.h"
 #include "synth/block_faults.h"
-#include "tests/small_tape.h"
+#include "tests/support/tape_maker.h"
 #include "tests/tape_fixture.h"
 
 namespace {
@@ -56,12 +56,12 @@ std::vector<Read> read_in_pieces(const DecoderSettings& settings, const std::vec
 // The small tape with its second block damaged, then a block cut short by the end of the recording.
 std::vector<int8_t> damaged_tape(int rate)
 {
-    std::vector<synth::Block> blocks = small_tape();
+    std::vector<synth::Block> blocks = small_tape().blocks;
     synth::corrupt_byte(blocks[1], 40);
-    synth::SignalOptions signal = small_tape_signal(rate);
+    synth::SignalOptions signal = small_tape(rate).signal;
     signal.cut_block = 2;
     signal.cut_bytes = 30;
-    return render_signed(blocks, signal);
+    return TestTape{blocks, signal}.signed_samples();
 }
 
 const DecoderSettings kMeasures[] = {
@@ -87,7 +87,7 @@ TEST(Decoder, TwoDecodersFedInTurnReadWhatEachReadsAlone)
 {
     // Two recordings of other tapes, at other rates, by other measures.
     const std::vector<int8_t> first = damaged_tape(22050);
-    const std::vector<int8_t> second = render_signed(small_tape(), small_tape_signal(44100));
+    const std::vector<int8_t> second = small_tape(44100).signed_samples();
     const DecoderSettings first_settings = kMeasures[0];
     const DecoderSettings second_settings = kMeasures[2];
     const std::vector<Read> first_alone = read_in_pieces(first_settings, first, 22050, 4096);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "synth/block_faults.h"
-#include "tests/small_tape.h"
 #include "tests/support/case_names.h"
+#include "tests/support/tape_maker.h"
 #include "tests/tape_fixture.h"
 
 namespace {
@@ -60,7 +60,7 @@ TEST(EveryMeasure, ACleanRecordingGivesWhatThePeakMeasureGives)
     const std::vector<Block> blocks = two_files();
     for (int rate : {11025, 22050, 44100, 48000}) {
         SCOPED_TRACE(rate);
-        const std::vector<int8_t> samples = render_signed(blocks, at(rate));
+        const std::vector<int8_t> samples = TestTape{blocks, at(rate)}.signed_samples();
         const Conversion peak = convert_samples(samples, rate);
         const Conversion every = convert_samples(samples, rate, {.every_measure = true});
         ASSERT_TRUE(peak.image);
@@ -78,7 +78,7 @@ TEST(EveryMeasure, ReadsTheSameWhateverThePiecesTheSamplesComeIn)
     synth::SignalOptions o = at(22050);
     o.noise = 0.09;
     o.seed = 4;
-    const std::vector<int8_t> samples = render_signed(blocks, o);
+    const std::vector<int8_t> samples = TestTape{blocks, o}.signed_samples();
     const Conversion whole = convert_samples(samples, 22050, {.every_measure = true});
     ASSERT_TRUE(whole.image);
     EXPECT_NE(whole.out.find("Data?"), std::string::npos) << whole.out;
@@ -125,7 +125,7 @@ TEST_P(LastBlock, IsReadWholeWhateverFollowsIt)
             synth::SignalOptions o = at(rate);
             o.tail_carrier_cycles = t.carrier_cycles;
             o.trail_silence_seconds = t.silence_seconds;
-            const Conversion got = convert_samples(render_signed(blocks, o), rate, GetParam().options);
+            const Conversion got = convert_samples(TestTape{blocks, o}.signed_samples(), rate, GetParam().options);
             ExpectedTape want;
             want.new_file(blocks[0], true).next_block(blocks[1]).next_block(blocks[2]);
             want.new_file(blocks[3], false);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "tape/image_content.h"
-#include "tests/small_tape.h"
 #include "tests/support/files.h"
+#include "tests/support/image_shape.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,7 +62,7 @@ std::string filled(std::string text, const std::string& input, const std::string
 
 std::vector<Case> input_cases()
 {
-    const std::vector<uint8_t> wav = small_tape_wav();
+    const std::vector<uint8_t> wav = small_tape().wav({.bits = 16, .channels = 2});
     std::vector<uint8_t> junk_too_long(wav.begin(), wav.begin() + 12);
     for (uint8_t b : std::vector<uint8_t>{'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0x7F})  // a size past the end
         junk_too_long.push_back(b);
@@ -90,7 +90,7 @@ std::vector<Case> input_cases()
         {"wav rate the highest read", "r.wav", with_rate(wav, 1000000), false, {}, 6, kNothingWav, -1},
         {"a chunk size past the end before the format", "j.wav", junk_too_long, false, {}, 3, kNoFormat, -1},
         {"a data size past the end", "d.wav", data_too_long, false, {}, 0, kWhole, 3},
-        {"raw rate right", "t.raw", small_tape_raw(), false, {"-f", "22050"}, 0, kWhole, 3},
+        {"raw rate right", "t.raw", small_tape().raw(), false, {"-f", "22050"}, 0, kWhole, 3},
     };
 }
 
@@ -127,7 +127,7 @@ TEST(Faults, Inputs)
 // block: there is no sound yet).
 TEST(Faults, WavCutInsideItsHeader)
 {
-    const std::vector<uint8_t> wav = small_tape_wav();
+    const std::vector<uint8_t> wav = small_tape().wav({.bits = 16, .channels = 2});
     TempDir dir;
     // RIFF header 12, format chunk 8 + 16, data chunk header 8: the audio starts at 44.
     for (size_t cut = 0; cut <= 44; ++cut) {
@@ -157,8 +157,8 @@ TEST(Faults, WavCutInsideItsHeader)
 // FAULT has two blocks, NEXT one.
 TEST(Faults, WavCutInsideItsData)
 {
-    const std::vector<uint8_t> wav = small_tape_wav();
-    const std::vector<synth::Block> blocks = small_tape();
+    const std::vector<uint8_t> wav = small_tape().wav({.bits = 16, .channels = 2});
+    const std::vector<synth::Block> blocks = small_tape().blocks;
     TempDir dir;
     uint32_t seed = 12345;
     for (int i = 0; i < 8; ++i) {
@@ -185,7 +185,7 @@ TEST(Faults, WavCutInsideItsData)
 TEST(Faults, Outputs)
 {
     TempDir dir;
-    const std::string input = dir.write("t.raw", small_tape_raw());
+    const std::string input = dir.write("t.raw", small_tape().raw());
     struct Output {
         const char* what;
         std::string path;

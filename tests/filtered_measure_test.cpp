@@ -11,75 +11,22 @@
 #include "decoder/frames.h"
 #include "decoder/plain_trig.h"
 #include "decoder/tone_templates.h"
+#include "tests/support/tape_maker.h"
 
 namespace {
 
-// The tape signal drawn here, apart from the synthesiser: every cycle starts
-// at the same phase, on a clock of fractional samples, with seeded noise.
-struct Tape {
-    explicit Tape(double sample_rate) : rate(sample_rate) {}
-
-    double rate;
-    double speed = 1.0;
-    double amplitude = 76;  // 0.6 of full scale
-    double noise = 0;       // standard deviation, in sample units
-    double time = 0;
-    uint64_t seed = 1;
-    std::vector<int8_t> samples;
-    std::string bits;  // as they go onto the tape
-
-    double gaussian()
-    {
-        // Twelve uniform numbers add up to a near-normal one, with no maths library.
-        double sum = -6;
-        for (int i = 0; i < 12; ++i) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
-            sum += static_cast<double>(seed >> 11) * 0x1.0p-53;
-        }
-        return sum;
-    }
-    void push(double value)
-    {
-        value += noise * gaussian();
-        samples.push_back(static_cast<int8_t>(std::lround(value > 127 ? 127 : value < -128 ? -128 : value)));
-    }
-    void cycle(double hz)
-    {
-        const double length = rate / (hz * speed);
-        const double end = time + length;
-        for (double n = static_cast<double>(samples.size()); n < end; n += 1)
-            push(amplitude * std::sin(2 * kPi * (n - time) / length));
-        time = end;
-    }
-    void bit(bool one)
-    {
-        bits += one ? '1' : '0';
-        if (one) {
-            cycle(2400);
-            cycle(2400);
-        } else {
-            cycle(1200);
-        }
-    }
-    void carrier(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            bit(true);
-    }
-    void frame(uint8_t byte)
-    {
-        bit(false);
-        for (int i = 0; i < 8; ++i)
-            bit(byte >> i & 1);
-        bit(true);
-    }
-    void silence(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            push(0);
-        time = static_cast<double>(samples.size());
-    }
-};
+// A signal drawn at rate: sine cycles from the upward crossing at 0.6 of
+// full scale, on a tape running at speed, with seeded noise of this standard
+// deviation in sample units.
+DrawnSignal drawn(int32_t rate, double speed = 1, double noise = 0)
+{
+    synth::SignalOptions signal;
+    signal.sample_rate = rate;
+    signal.speed = speed;
+    signal.amplitude = 76.0 / 127;
+    signal.noise = noise / 127;
+    return DrawnSignal(signal);
+}
 
 // The measure fed as a decoder feeds it, one cycle length asked for at a
 // time: the input's end is told once the samples run out, and every sample
@@ -155,11 +102,9 @@ constexpr int kLeadBits = 60;
 constexpr int kFramedBits = 70;
 
 // Carrier, seven bytes whose bits change in every way, carrier.
-Tape test_tape(double rate, double speed = 1, double noise = 0)
+DrawnSignal test_tape(int32_t rate, double speed = 1, double noise = 0)
 {
-    Tape tape(rate);
-    tape.speed = speed;
-    tape.noise = noise;
+    DrawnSignal tape = drawn(rate, speed, noise);
     tape.carrier(kLeadBits);
     for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
         tape.frame(byte);
@@ -169,12 +114,12 @@ Tape test_tape(double rate, double speed = 1, double noise = 0)
 
 // The frames must come out bit for bit, between carrier that may have lost a
 // few cells at either end (the window filling, the input ending).
-void expect_frames_read(const Tape& tape, const std::string& got)
+void expect_frames_read(const DrawnSignal& tape, const std::string& got)
 {
     const size_t at = got.find('0');
     ASSERT_NE(at, std::string::npos) << got;
     EXPECT_GE(at, size_t{kLeadBits - 8}) << "carrier lost at the start: " << got;
-    EXPECT_EQ(got.substr(at, kFramedBits), tape.bits.substr(kLeadBits, kFramedBits));
+    EXPECT_EQ(got.substr(at, kFramedBits), tape.bits().substr(kLeadBits, kFramedBits));
     const std::string after = got.substr(std::min(got.size(), at + kFramedBits));
     EXPECT_EQ(after.find('0'), std::string::npos) << "trailing carrier read as " << after;
     EXPECT_GE(after.size(), 30u) << "trailing carrier lost";
@@ -203,9 +148,9 @@ TEST(FilteredMeasure, ReadsEveryBitAtEveryRate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, speed " << c.speed << ", noise " << c.noise);
-        const Tape tape = test_tape(c.rate, c.speed, c.noise);
+        const DrawnSignal tape = test_tape(c.rate, c.speed, c.noise);
         const int32_t period = calibrated(c.rate);
-        expect_frames_read(tape, bits_of(measure_all(tape.samples, c.rate, period), period));
+        expect_frames_read(tape, bits_of(measure_all(tape.samples(), c.rate, period), period));
     }
 }
 
@@ -216,11 +161,11 @@ TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
     for (int32_t rate : {11025, 16000, 22050, 44100, 48000, 96000}) {
         for (double speed : {0.92, 0.95, 1.0, 1.04, 1.08}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, speed " << speed);
-            Tape tape(rate);
-            tape.speed = speed;
+            DrawnSignal tape = drawn(rate, speed);
             tape.carrier(200);
             tape.frame(0x2A);
-            FilteredFeed feed(tape.samples.data(), tape.samples.size(), rate, 36);
+            const std::vector<int8_t> samples = tape.samples();
+            FilteredFeed feed(samples.data(), samples.size(), rate, 36);
             // Up to the start bit's length.
             while (feed.measure_cycle() != 36 && !feed.at_end()) {
             }
@@ -232,11 +177,11 @@ TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
 
 TEST(FilteredMeasure, LengthsFitAnyBitPeriodTheDecoderWasGiven)
 {
-    const Tape tape = test_tape(44100);
+    const DrawnSignal tape = test_tape(44100);
     // By sample, any period is the sum of two lengths; supplied, anything from 5 up.
     for (int32_t period : {5, 36, 37, 73, 1000}) {
         SCOPED_TRACE(period);
-        const std::vector<int32_t> lengths = measure_all(tape.samples, 44100, period);
+        const std::vector<int32_t> lengths = measure_all(tape.samples(), 44100, period);
         for (int32_t length : lengths)
             ASSERT_TRUE(length == period || length == period >> 1 || length == period - (period >> 1)) << length;
         expect_frames_read(tape, bits_of(lengths, period));
@@ -247,9 +192,9 @@ TEST(FilteredMeasure, BeforeCalibrationLengthsAreCellsOfTheNominalSpeed)
 {
     // 36.75 samples a cell at 44100 Hz: a 1 bit's two lengths are 18 and 18
     // or 19, and the fractions are carried so that the lengths keep time.
-    Tape tape(44100);
+    DrawnSignal tape = drawn(44100);
     tape.carrier(400);
-    const std::vector<int32_t> lengths = measure_all(tape.samples, 44100, 0);
+    const std::vector<int32_t> lengths = measure_all(tape.samples(), 44100, 0);
     ASSERT_GE(lengths.size(), 600u);
     int64_t total = 0;
     for (size_t i = 0; i < 600; ++i) {
@@ -262,9 +207,9 @@ TEST(FilteredMeasure, BeforeCalibrationLengthsAreCellsOfTheNominalSpeed)
 TEST(FilteredMeasure, SilenceReadsAsZeroBits)
 {
     // No frame has a 0 stop bit, so silence never passes for data.
-    Tape tape(22050);
+    DrawnSignal tape = drawn(22050);
     tape.silence(22050);
-    for (int32_t length : measure_all(tape.samples, 22050, 18))
+    for (int32_t length : measure_all(tape.samples(), 22050, 18))
         ASSERT_EQ(length, 18);
 }
 
@@ -272,10 +217,10 @@ TEST(FilteredMeasure, StopsAtTheEndOfTheInput)
 {
     // A capture never ends but by at_end: the measure must not read on past
     // it looking for the end of a cell.
-    const Tape tape = test_tape(48000);
-    for (size_t cut : {size_t{1}, size_t{100}, size_t{5000}, tape.samples.size()}) {
+    const std::vector<int8_t> samples = test_tape(48000).samples();
+    for (size_t cut : {size_t{1}, size_t{100}, size_t{5000}, samples.size()}) {
         SCOPED_TRACE(cut);
-        FilteredFeed feed(tape.samples.data(), cut, 48000, 39);
+        FilteredFeed feed(samples.data(), cut, 48000, 39);
         while (!feed.at_end())
             feed.measure_cycle();
         EXPECT_EQ(feed.samples_read, cut) << "read past the end";
@@ -315,16 +260,16 @@ TEST(FilteredMeasure, AnyRateAndAnySamplesGiveLengths)
 
 TEST(FilteredMeasure, ResetForgetsTheSignal)
 {
-    const Tape tape = test_tape(22050);
-    const std::vector<int32_t> whole = measure_all(tape.samples, 22050, 18);
+    const std::vector<int8_t> samples = test_tape(22050).samples();
+    const std::vector<int32_t> whole = measure_all(samples, 22050, 18);
 
     // Half a recording measured, then the decoder reset: the next recording
     // must read as if nothing had come before.
-    FilteredFeed feed(tape.samples.data(), tape.samples.size() / 2, 22050, 18);
+    FilteredFeed feed(samples.data(), samples.size() / 2, 22050, 18);
     while (!feed.at_end())
         feed.measure_cycle();
     filtered_measure_set_up(feed.filtered, 22050);
-    feed.count = tape.samples.size();
+    feed.count = samples.size();
     feed.pos = 0;
     feed.ended = false;
     std::vector<int32_t> lengths;

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "synth/block_faults.h"
-#include "synth/raw_writer.h"
-#include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tape/image_content.h"
-#include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
+#include "tests/support/image_shape.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,18 +26,13 @@ namespace {
 struct Recording {
     std::string name;
     std::vector<synth::Block> blocks;
-    synth::SignalOptions signal = small_tape_signal();
+    synth::SignalOptions signal = small_tape().signal;
 };
 
 std::vector<uint8_t> recording_bytes(const Recording& r)
 {
-    const std::vector<float> wave = synth::render_tape(r.blocks, r.signal);
-    if (r.name.ends_with(".wav")) {
-        synth::WavOptions w;
-        w.sample_rate = r.signal.sample_rate;
-        return synth::to_wav_bytes(wave, w);
-    }
-    return synth::to_raw_bytes(wave, false);
+    const TestTape tape{r.blocks, r.signal};
+    return r.name.ends_with(".wav") ? tape.wav() : tape.raw();
 }
 
 // The blocks with the first data byte of each of those named damaged: the
@@ -72,7 +65,7 @@ std::vector<synth::Block> damaged_at(std::vector<synth::Block> blocks, size_t wh
 }
 
 // A recording that ends after bytes bytes of block.
-synth::SignalOptions cut_in(size_t block, size_t bytes, synth::SignalOptions signal = small_tape_signal())
+synth::SignalOptions cut_in(size_t block, size_t bytes, synth::SignalOptions signal = small_tape().signal)
 {
     signal.cut_block = static_cast<int>(block);
     signal.cut_bytes = bytes;
@@ -82,7 +75,7 @@ synth::SignalOptions cut_in(size_t block, size_t bytes, synth::SignalOptions sig
 // FAULT (two blocks), then a backup copy of it, then NEXT.
 std::vector<synth::Block> tape_with_backup()
 {
-    std::vector<synth::Block> blocks = small_tape();
+    std::vector<synth::Block> blocks = small_tape().blocks;
     const std::vector<synth::Block> fault(blocks.begin(), blocks.begin() + 2);
     blocks.insert(blocks.begin() + 2, fault.begin(), fault.end());
     return blocks;
@@ -103,7 +96,7 @@ const std::string kTwoWhole =
 
 std::vector<Case> cases()
 {
-    const std::vector<synth::Block> tape = small_tape();
+    const std::vector<synth::Block> tape = small_tape().blocks;
     const std::vector<synth::Block> backup = tape_with_backup();
     return {
         // Each fills the other's hole.
@@ -120,7 +113,7 @@ std::vector<Case> cases()
         // Rates, sample forms and file kinds differ between recordings.
         {"a WAV recording and a raw one at another rate",
          tape,
-         {{"a.wav", damaged(tape, {0}), small_tape_signal(44100)}, {"b.raw", damaged(tape, {1})}},
+         {{"a.wav", damaged(tape, {0}), small_tape(44100).signal}, {"b.raw", damaged(tape, {1})}},
          0,
          "Recording 2 of 2: $DIR/b.raw\n" + kTwoWhole +
              "Read whole in one recording only:\n"
@@ -256,8 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MergedRecordings, ::testing::ValuesIn(cases()), 
 TEST(MergedRecordings, TwoWholeRecordingsGiveTheImageOfOne)
 {
     TempDir dir;
-    const std::string wav = dir.write("a.wav", recording_bytes({"a.wav", small_tape(), small_tape_signal(44100)}));
-    const std::string raw = dir.write("b.raw", recording_bytes({"b.raw", small_tape()}));
+    const std::string wav =
+        dir.write("a.wav", recording_bytes({"a.wav", small_tape().blocks, small_tape(44100).signal}));
+    const std::string raw = dir.write("b.raw", recording_bytes({"b.raw", small_tape().blocks}));
     for (const auto& [first, second] : {std::pair{wav, raw}, std::pair{raw, wav}}) {
         SCOPED_TRACE(first);
         const ProgramRun alone = run_cassora({"-i", first, "-o", dir.path("alone.uef")});
@@ -329,8 +323,8 @@ TEST_P(MergedRecordingsRefused, LeaveEverythingAsItWas)
 {
     const Refusal& r = GetParam();
     TempDir dir;
-    const std::vector<uint8_t> raw = recording_bytes({"a.raw", small_tape()});
-    const std::vector<uint8_t> wav = recording_bytes({"b.wav", small_tape()});
+    const std::vector<uint8_t> raw = recording_bytes({"a.raw", small_tape().blocks});
+    const std::vector<uint8_t> wav = recording_bytes({"b.wav", small_tape().blocks});
     const std::vector<uint8_t> earlier = std::vector<uint8_t>{'U', 'E', 'F', ' ', 'F', 'i', 'l', 'e', '!', 0, 5, 0};
     dir.write("a.raw", raw);
     dir.write("b.wav", wav);

@@ -13,38 +13,33 @@
 #include <vector>
 
 #include "synth/block_faults.h"
-#include "synth/raw_writer.h"
-#include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> raw_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal())
+std::vector<uint8_t> raw_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape().signal)
 {
-    return synth::to_raw_bytes(synth::render_tape(blocks, signal), false);
+    return TestTape{blocks, signal}.raw();
 }
 
-std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape_signal(),
+std::vector<uint8_t> wav_of(const std::vector<synth::Block>& blocks, synth::SignalOptions signal = small_tape().signal,
                             int channels = 2)
 {
-    synth::WavOptions w;
-    w.sample_rate = signal.sample_rate;
-    w.channels = channels;
-    return synth::to_wav_bytes(synth::render_tape(blocks, signal), w);
+    return TestTape{blocks, signal}.wav({.channels = channels});
 }
 
 // The small tape with its second block damaged, or missing.
 std::vector<synth::Block> damaged(bool played_again)
 {
-    std::vector<synth::Block> blocks = small_tape();
+    std::vector<synth::Block> blocks = small_tape().blocks;
     synth::Block bad = blocks[1];
     synth::corrupt_byte(bad, 40);  // a data byte: the data CRC fails
     blocks.insert(blocks.begin() + 1, bad);
@@ -72,7 +67,7 @@ std::vector<synth::Block> escaping_name()
 // A 16-bit stereo file with the tape on the right channel and the left one silent.
 std::vector<uint8_t> right_channel_wav()
 {
-    std::vector<uint8_t> wav = wav_of(small_tape());
+    std::vector<uint8_t> wav = wav_of(small_tape().blocks);
     constexpr size_t kAudioAt = 44;  // RIFF header, format chunk, data chunk header
     for (size_t at = kAudioAt; at + 4 <= wav.size(); at += 4) {
         std::swap(wav[at], wav[at + 2]);
@@ -119,10 +114,10 @@ constexpr const char* kLpRemedy =
 
 std::vector<Case> cases()
 {
-    const std::vector<uint8_t> tape = raw_of(small_tape());
-    const std::vector<uint8_t> wav = wav_of(small_tape());
-    const std::vector<uint8_t> mono = wav_of(small_tape(), small_tape_signal(), 1);
-    synth::SignalOptions hissy = small_tape_signal();
+    const std::vector<uint8_t> tape = raw_of(small_tape().blocks);
+    const std::vector<uint8_t> wav = wav_of(small_tape().blocks);
+    const std::vector<uint8_t> mono = wav_of(small_tape().blocks, small_tape().signal, 1);
+    synth::SignalOptions hissy = small_tape().signal;
     hissy.noise = 0.02;
     hissy.seed = 3;
     synth::SignalOptions hissier = hissy;
@@ -194,7 +189,7 @@ std::vector<Case> cases()
          "out.uef",
          Left::AsItWas},
         {"hiss with the peak measure",
-         {{"hiss.wav", wav_of(small_tape(), hissy)}, {"out.uef", earlier_image()}},
+         {{"hiss.wav", wav_of(small_tape().blocks, hissy)}, {"out.uef", earlier_image()}},
          {"-l", "p", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          6,
          std::string("ERROR : no tape block was read whole from $DIR/hiss.wav (4 damaged blocks seen)\n") + kLpRemedy,
@@ -202,7 +197,7 @@ std::vector<Case> cases()
          Left::AsItWas},
         // The filtered measure reads it whole; the others see noise in the gaps.
         {"hiss with the default: every measure at once",
-         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {{"hiss.wav", wav_of(small_tape().blocks, hissy)}},
          {"-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          0,
          std::string(kWhole) + "2 other damaged blocks: noise between files, or read again whole.\n",
@@ -210,7 +205,7 @@ std::vector<Case> cases()
          Left::Image,
          3},
         {"hiss with the sign measure",
-         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {{"hiss.wav", wav_of(small_tape().blocks, hissy)}},
          {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          0,
          std::string(kWhole) + "1 other damaged block: noise between files, or read again whole.\n",
@@ -218,7 +213,7 @@ std::vector<Case> cases()
          Left::Image,
          3},
         {"hiss with the filtered measure",
-         {{"hiss.wav", wav_of(small_tape(), hissy)}},
+         {{"hiss.wav", wav_of(small_tape().blocks, hissy)}},
          {"-l", "f", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          0,
          kWhole,
@@ -226,7 +221,7 @@ std::vector<Case> cases()
          Left::Image,
          3},
         {"more hiss than the sign measure reads",
-         {{"hiss.wav", wav_of(small_tape(), hissier)}},
+         {{"hiss.wav", wav_of(small_tape().blocks, hissier)}},
          {"-l", "s", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          6,
          "ERROR : no tape block was read whole from $DIR/hiss.wav (5 damaged blocks seen)\n"
@@ -235,7 +230,7 @@ std::vector<Case> cases()
          "out.uef",
          Left::Nothing},
         {"the same with the filtered measure",
-         {{"hiss.wav", wav_of(small_tape(), hissier)}},
+         {{"hiss.wav", wav_of(small_tape().blocks, hissier)}},
          {"-l", "f", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
          0,
          kWhole,
@@ -277,7 +272,7 @@ std::vector<Case> cases()
          3},
         // A block that left no trace: the report says where it must lie.
         {"a block missing without a trace",
-         {{"t.raw", raw_of(without(small_tape(), {1}))}},
+         {{"t.raw", raw_of(without(small_tape().blocks, {1}))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
          7,
          "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
@@ -288,7 +283,7 @@ std::vector<Case> cases()
          1},
         // Blocks read whole, but none that can begin a file: no image, and not "no block read".
         {"no file's first block",
-         {{"t.raw", raw_of(without(small_tape(), {0, 2}))}},
+         {{"t.raw", raw_of(without(small_tape().blocks, {0, 2}))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
          6,
          "ERROR : no tape block could be written from $DIR/t.raw: 1 block was read whole, but no block 00 of "
@@ -495,7 +490,7 @@ namespace {
 TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
 {
     TempDir dir;
-    const std::vector<uint8_t> wav = wav_of(small_tape());
+    const std::vector<uint8_t> wav = wav_of(small_tape().blocks);
     const std::string recording = dir.write("t.wav", wav);
     struct Link {
         const char* what;
@@ -543,7 +538,7 @@ TEST(Program, AnImageNameTooLongForItsPartialFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string recording = dir.write("t.wav", wav_of(small_tape()));
+        const std::string recording = dir.write("t.wav", wav_of(small_tape().blocks));
         const size_t length = longest_name_in(dir.root()) - c.short_of_longest;
         const std::string name = std::string(length - 4, 'n') + ".uef";
         const std::string image = dir.path(name);

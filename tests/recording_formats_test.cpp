@@ -11,13 +11,12 @@
 
 #include "sources/sndfile_source.h"
 #include "sources/wav_file_source.h"
-#include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -113,8 +112,7 @@ TEST_P(LosslessRecording, GivesTheSamplesOfTheWav)
     const LosslessCase& c = GetParam();
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const std::vector<float> wave = synth::render_tape(small_tape(), small_tape_signal(c.wav.sample_rate));
-    ASSERT_TRUE(synth::write_wav(dir.path("t.wav"), wave, c.wav));
+    ASSERT_TRUE(write_file(dir.path("t.wav"), small_tape(c.wav.sample_rate).wav(c.wav)));
     make_recording(c.command, dir.path("t.wav"), dir.path(std::string("t.") + c.extension));
 
     std::vector<int32_t> choices = {kChannelLeft, kChannelRight, kChannelMix};
@@ -149,7 +147,7 @@ TEST(RecordingFormats, TheBlocksOfTheWavTheyWereMadeFrom)
 {
     SKIP_WITHOUT_SNDFILE();
     TempDir dir;
-    const std::string wav = dir.write("tape.wav", small_tape_wav(kRate));
+    const std::string wav = dir.write("tape.wav", small_tape(kRate).wav({.bits = 16, .channels = 2}));
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.what);
         const std::string named = dir.path(std::string("tape.") + f.extension);
@@ -178,8 +176,7 @@ TEST(RecordingFormats, TheChannelOfAStereoFlac)
 {
     SKIP_WITHOUT_SNDFILE();
     TempDir dir;
-    const std::vector<float> wave = synth::render_tape(small_tape(), small_tape_signal(kRate));
-    ASSERT_TRUE(synth::write_wav(dir.path("right.wav"), wave, {.channels = 2, .tape_channel = 1}));
+    ASSERT_TRUE(write_file(dir.path("right.wav"), small_tape(kRate).wav({.channels = 2, .tape_channel = 1})));
     make_recording("sox $IN $OUT", dir.path("right.wav"), dir.path("right.flac"));
 
     const ProgramRun left = run_cassora({"-i", dir.path("right.flac"), "-o", dir.path("out.uef")});
@@ -274,7 +271,7 @@ constexpr const char* kUefRefusal =
 TEST(RecordingFormats, FilesThatAreNoRecordingAreRefusedByName)
 {
     TempDir dir;
-    const std::vector<uint8_t> wav = small_tape_wav();
+    const std::vector<uint8_t> wav = small_tape().wav({.bits = 16, .channels = 2});
     dir.write("tape.wav", wav);
     ASSERT_EQ(run_cassora({"-i", dir.path("tape.wav"), "-o", dir.path("image.uef")}).exit_code, 0);
     const std::vector<uint8_t> image = read_file(dir.path("image.uef"));

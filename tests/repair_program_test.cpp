@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "synth/raw_writer.h"
-#include "synth/render_tape.h"
 #include "tape/block_checks.h"
-#include "tape/image_content.h"
-#include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
+#include "tests/support/image_shape.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,7 +24,7 @@ using Blocks = std::vector<synth::Block>;
 
 std::vector<uint8_t> raw_of(const Blocks& blocks)
 {
-    return synth::to_raw_bytes(synth::render_tape(blocks, small_tape_signal()), false);
+    return TestTape{blocks, small_tape().signal}.raw();
 }
 
 // The blocks with the byte at offset of block which changed by pattern.
@@ -81,7 +79,7 @@ bool names_a_repair(const ProgramRun& run)
 
 TEST(Repair, TwoCandidatesThatBothPassTheCrcsAreRefused)
 {
-    const Blocks tape = small_tape();
+    const Blocks tape = small_tape().blocks;
     const Collision c = crc_collision();
     const size_t at = kDataAt + 10;
     // One recording changed at one byte, the other at a byte further on: the
@@ -108,7 +106,7 @@ TEST(Repair, TwoCandidatesThatBothPassTheCrcsAreRefused)
 
 TEST(Repair, OneDamagedReadingIsNeverRepaired)
 {
-    const Blocks damaged = changed(small_tape(), 1, kDataAt + 5, 0x10);
+    const Blocks damaged = changed(small_tape().blocks, 1, kDataAt + 5, 0x10);
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-l", "p"}, {"-l", "f"}}) {
         SCOPED_TRACE(options.empty() ? "default" : options[1]);
         TempDir dir;
@@ -180,7 +178,7 @@ CASSORA_PRINT_ROW_AS_WHAT(Pair)
 // FAULT (two blocks), then a backup copy of it, then NEXT.
 Blocks with_backup()
 {
-    Blocks blocks = small_tape();
+    Blocks blocks = small_tape().blocks;
     const Blocks fault(blocks.begin(), blocks.begin() + 2);
     blocks.insert(blocks.begin() + 2, fault.begin(), fault.end());
     return blocks;
@@ -199,7 +197,7 @@ Blocks from(const Blocks& blocks, size_t first)
 
 std::vector<Pair> pairs()
 {
-    const Blocks tape = small_tape();
+    const Blocks tape = small_tape().blocks;
     const Blocks backup = with_backup();
     return {
         {"each damaged in another block", changed(tape, 1, kDataAt, 0xFF), changed(tape, 2, kDataAt, 0xFF)},

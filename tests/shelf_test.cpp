@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "synth/block_faults.h"
-#include "synth/render_tape.h"
 #include "synth/wav_writer.h"
-#include "tests/small_tape.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,13 +53,6 @@ std::string block_with(const std::vector<std::string>& blocks, const std::string
     return found;
 }
 
-std::vector<uint8_t> wav_of(const std::vector<float>& wave)
-{
-    synth::WavOptions w;
-    w.sample_rate = small_tape_signal().sample_rate;
-    return synth::to_wav_bytes(wave, w);
-}
-
 // The regular files under root, relative to it.
 std::set<std::string> files_under(const std::string& root)
 {
@@ -90,14 +82,16 @@ TEST(Shelf, TheReadmeRecipesConvertEachRecordingAndPickOutTheOnesToPlayAgain)
 {
     const std::vector<std::string> blocks = readme_blocks("## A shelf of tapes");
     const std::string pick_out = block_with(blocks, "grep");
-    std::vector<synth::Block> worn = small_tape();
+    std::vector<synth::Block> worn = small_tape().blocks;
     synth::corrupt_byte(worn[1], 40);  // FAULT 01's data: the tape is incomplete
     const std::vector<Recording> recordings = {
-        {"whole.wav", small_tape_wav(), 0, "Wrote ./whole.uef: 2 files in 3 blocks; every file came through whole.", 3},
-        {"it's.wav", small_tape_wav(), 0, "Wrote ./it's.uef: 2 files in 3 blocks; every file came through whole.", 3},
-        {"Side A/worn tape.wav", wav_of(synth::render_tape(worn, small_tape_signal())), 7,
+        {"whole.wav", small_tape().wav({.bits = 16, .channels = 2}), 0,
+         "Wrote ./whole.uef: 2 files in 3 blocks; every file came through whole.", 3},
+        {"it's.wav", small_tape().wav({.bits = 16, .channels = 2}), 0,
+         "Wrote ./it's.uef: 2 files in 3 blocks; every file came through whole.", 3},
+        {"Side A/worn tape.wav", TestTape{worn, small_tape().signal}.wav(), 7,
          "Wrote ./Side A/worn tape.uef: 1 file in 1 block; incomplete:", 1},
-        {"blank.WAV", wav_of(std::vector<float>(22050, 0.0f)), 6,
+        {"blank.WAV", synth::to_wav_bytes(std::vector<float>(22050, 0.0f), {.sample_rate = 22050}), 6,
          "ERROR : no tape block was read whole from ./blank.WAV (no damaged block either)", 0},
     };
     const std::string program_folder = fs::path(CASSORA_BINARY).parent_path().string();

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "synth/block_faults.h"
-#include "synth/raw_writer.h"
-#include "synth/render_tape.h"
-#include "tape/image_content.h"
-#include "tests/small_tape.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/image_shape.h"
+#include "tests/support/images.h"
 #include "tests/support/polling.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 #include "uef/uef_image.h"
 
@@ -40,7 +39,7 @@ void expect_stopped(pid_t child, int signal_number, int writer)
 TEST(PosixFaults, ReadOnlyFolder)
 {
     TempDir dir;
-    const std::string input = dir.write("t.raw", small_tape_raw());
+    const std::string input = dir.write("t.raw", small_tape().raw());
     const std::string locked = dir.path("locked");
     mkdir(locked.c_str(), 0755);
     // Root ignores permissions, so the folder is made immutable instead.
@@ -57,8 +56,8 @@ TEST(PosixFaults, ReadOnlyFolder)
 // whole gzip stream, closing chunks last, every block loaded so far in it.
 TEST(PosixFaults, StopSignalsLeaveAValidImage)
 {
-    const std::vector<synth::Block> blocks = small_tape();
-    std::vector<uint8_t> tape = small_tape_raw();
+    const std::vector<synth::Block> blocks = small_tape().blocks;
+    std::vector<uint8_t> tape = small_tape().raw();
     // Samples come in blocks of 65536: silence after the tape lets the last one through.
     tape.insert(tape.end(), 65536, 0x80);
     for (int signal_number : {SIGINT, SIGTERM}) {
@@ -93,12 +92,11 @@ TEST(PosixFaults, StopSignalsLeaveAValidImage)
 // first one's hole.
 TEST(PosixFaults, AStopDuringASecondRecordingWritesTheMergeSoFar)
 {
-    const std::vector<synth::Block> blocks = small_tape();
+    const std::vector<synth::Block> blocks = small_tape().blocks;
     std::vector<synth::Block> worn = blocks;
     synth::corrupt_byte(worn[1], 40);
     TempDir dir;
-    const std::string first =
-        dir.write("a.raw", synth::to_raw_bytes(synth::render_tape(worn, small_tape_signal()), false));
+    const std::string first = dir.write("a.raw", TestTape{worn, small_tape().signal}.raw());
     const std::string fifo = dir.path("b.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string image = dir.path("out.uef");
@@ -113,7 +111,7 @@ TEST(PosixFaults, AStopDuringASecondRecordingWritesTheMergeSoFar)
     const int writer = open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     // All of the second recording, but the writing end stays open: the program waits for more.
-    std::vector<uint8_t> tape = small_tape_raw();
+    std::vector<uint8_t> tape = small_tape().raw();
     tape.insert(tape.end(), 65536, 0x80);
     ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
     const bool second_read = wait_until(
@@ -140,7 +138,7 @@ TEST(PosixFaults, AStopDuringASecondRecordingWritesTheMergeSoFar)
 TEST(PosixFaults, ADeviceIsWrittenInPlace)
 {
     TempDir dir;
-    const ProgramRun run = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", "/dev/null"});
+    const ProgramRun run = run_cassora({"-i", dir.write("t.raw", small_tape().raw()), "-o", "/dev/null"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "Wrote /dev/null: 2 files in 3 blocks; every file came through whole.\n");
 }
@@ -163,7 +161,7 @@ TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::vector<synth::Block> blocks = small_tape();
+        const std::vector<synth::Block> blocks = small_tape().blocks;
         const std::string image = dir.write(c.name, std::string("UEF File!\0\x05\x00", 12) + "earlier");
         const std::vector<uint8_t> earlier = read_file(image);
         const std::string fifo = dir.path("tape.fifo");
@@ -177,7 +175,7 @@ TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
         const int writer = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
         // The tape up to the middle of FAULT 01: FAULT 00 is read whole, and the program waits for more.
-        std::vector<uint8_t> tape = small_tape_raw();
+        std::vector<uint8_t> tape = small_tape().raw();
         tape.resize(tape.size() * 2 / 3);
         ASSERT_EQ(write(writer, tape.data(), tape.size()), static_cast<ssize_t>(tape.size()));
         ASSERT_TRUE(wait_until([&] { return read_text(dir.path("out.txt")).find("FAULT 00") != std::string::npos; },
@@ -203,7 +201,7 @@ TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
         EXPECT_EQ(image_tape_blocks(left.chunks), std::vector<std::vector<uint8_t>>{blocks[0].bytes});
         const std::vector<uint8_t> kept = read_file(partial);
 
-        const ProgramRun again = run_cassora({"-i", dir.write("t.raw", small_tape_raw()), "-o", image});
+        const ProgramRun again = run_cassora({"-i", dir.write("t.raw", small_tape().raw()), "-o", image});
         EXPECT_EQ(again.exit_code, 0);
         EXPECT_EQ(image_tape_blocks(checked_image(image)).size(), blocks.size());
         EXPECT_EQ(read_file(partial), kept);

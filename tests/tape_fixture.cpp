@@ -6,17 +6,8 @@
 
 #include "driver/conversion.h"
 #include "sources/memory_source.h"
-#include "synth/raw_writer.h"
-#include "synth/render_tape.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-
-std::vector<int8_t> render_signed(const std::vector<synth::Block>& blocks, const synth::SignalOptions& signal)
-{
-    const std::vector<float> wave = synth::render_tape(blocks, signal);
-    const std::vector<uint8_t> bytes = synth::to_raw_bytes(wave, true);
-    return std::vector<int8_t>(bytes.begin(), bytes.end());
-}
 
 Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, const ConversionOptions& options)
 {

@@ -7,6 +7,7 @@
 #include "synth/signal_options.h"
 #include "synth/tape_layout.h"
 #include "tests/support/images.h"
+#include "tests/support/tape_maker.h"
 
 // Runs whole conversions in the process: a synthesised tape is served from
 // memory and converted as the program does, and the progress lines and the
@@ -29,8 +30,6 @@ struct Conversion {
     std::vector<UefChunk> chunks;  // the image's chunks after the origin chunk
 };
 
-// Signed samples of a rendered tape, as the raw file of it would hand them out.
-std::vector<int8_t> render_signed(const std::vector<synth::Block>& blocks, const synth::SignalOptions& signal);
 // Converts samples taken at rate; the image is checked to start with the origin chunk.
 Conversion convert_samples(const std::vector<int8_t>& samples, int32_t rate, const ConversionOptions& options = {});
 

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "synth/raw_writer.h"
-#include "synth/render_tape.h"
 #include "synth/wav_writer.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,31 +18,19 @@ using synth::DataSize;
 using synth::Encoding;
 using synth::OtherChannels;
 
-std::vector<synth::Block> tape()
+// The one tape, recorded at a rate.
+TestTape tape(int rate)
 {
     std::vector<uint8_t> data(400);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i * 13 + 5);
-    return synth::layout_tape({{"FIRST", 0x1900, 0x8023, data}, {"SECOND", 0x2000, 0x2000, {1, 2, 3}}});
-}
-
-std::vector<std::vector<uint8_t>> bytes_of(const std::vector<synth::Block>& blocks)
-{
-    std::vector<std::vector<uint8_t>> all;
-    for (const synth::Block& b : blocks)
-        all.push_back(b.bytes);
-    return all;
-}
-
-// The one tape, as sound at a rate.
-std::vector<float> wave(int rate)
-{
-    synth::SignalOptions signal;
-    signal.sample_rate = rate;
-    signal.phase_degrees = 180;
-    signal.first_carrier_cycles = 1200;
-    signal.amplitude = 0.4;  // room for a tone stronger than the tape beside it
-    return synth::render_tape(tape(), signal);
+    TestTape tape;
+    tape.blocks = synth::layout_tape({{"FIRST", 0x1900, 0x8023, data}, {"SECOND", 0x2000, 0x2000, {1, 2, 3}}});
+    tape.signal.sample_rate = rate;
+    tape.signal.phase_degrees = 180;
+    tape.signal.first_carrier_cycles = 1200;
+    tape.signal.amplitude = 0.4;  // room for a tone stronger than the tape beside it
+    return tape;
 }
 
 // What the program made of the tape in 16-bit mono, and of the same tape as a raw file.
@@ -58,11 +45,8 @@ const Reference& reference(int rate)
     if (auto found = done.find(rate); found != done.end())
         return found->second;
     TempDir dir;
-    const std::vector<float> w = wave(rate);
-    synth::WavOptions mono16;
-    mono16.sample_rate = rate;
-    synth::write_wav(dir.path("t.wav"), w, mono16);
-    synth::write_raw(dir.path("t.raw"), w, false);
+    write_file(dir.path("t.wav"), tape(rate).wav());
+    write_file(dir.path("t.raw"), tape(rate).raw());
     Reference r;
     r.out = run_cassora({"-i", dir.path("t.wav"), "-o", dir.path("wav.uef")}).out;
     r.raw_out = run_cassora({"-i", dir.path("t.raw"), "-f", std::to_string(rate), "-o", dir.path("raw.uef")}).out;
@@ -199,7 +183,7 @@ TEST_P(WavConversion, TheTapeOf16BitMono)
     const Layout& l = GetParam();
     SCOPED_TRACE(l.what);
     TempDir dir;
-    std::vector<float> w = wave(l.rate);
+    std::vector<float> w = tape(l.rate).wave();
     if (l.odd_length && w.size() % 2 == 0)
         w.pop_back();  // silence
     synth::WavOptions o = l.wav;
@@ -214,7 +198,7 @@ TEST_P(WavConversion, TheTapeOf16BitMono)
     const Reference& ref = reference(l.rate);
     EXPECT_EQ(run.out, ref.out);
     EXPECT_EQ(decompressed(dir.path("t.uef")), ref.image);
-    EXPECT_EQ(image_blocks(dir.path("t.uef")), bytes_of(tape()));
+    EXPECT_EQ(image_blocks(dir.path("t.uef")), tape(l.rate).block_bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WavConversion, ::testing::ValuesIn(kLayouts), NamedByWhat());
@@ -238,7 +222,7 @@ TEST(WavConversion, MixedChannelsAloneAreNotTheTape)
 {
     TempDir dir;
     synth::WavOptions o{.bits = 16, .channels = 2, .others = OtherChannels::Mixed, .other_amplitude = 0.55};
-    ASSERT_TRUE(synth::write_wav(dir.path("t.wav"), wave(o.sample_rate), o));
+    ASSERT_TRUE(write_file(dir.path("t.wav"), tape(o.sample_rate).wav(o)));
     for (const char* channel : {"l", "r"}) {
         SCOPED_TRACE(channel);
         const ProgramRun run = run_cassora({"-i", dir.path("t.wav"), "-o", dir.path("t.uef"), "-c", channel});
@@ -262,7 +246,7 @@ TEST(Example, ConvertsIntoTheBlocksOfItsContent)
               "Found :      NOTES 00\tLoading\n"
               "Found :      NOTES 01\tLoaded\n\n"
               "Found :    SPRITES 00\tLoaded\n\n");
-    EXPECT_EQ(image_blocks(dir.path("tape.uef")), bytes_of(synth::layout_tape(files)));
+    EXPECT_EQ(image_blocks(dir.path("tape.uef")), (TestTape{synth::layout_tape(files), {}}.block_bytes()));
 }
 
 }  // namespace

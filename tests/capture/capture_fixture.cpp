@@ -44,8 +44,12 @@ void CaptureProgramTest::SetUp()
 
 void CaptureProgramTest::make_tape(int rate, bool square_waves, double noise, std::optional<double> amplitude)
 {
-    tape = make_test_tape(rate, square_waves, noise, amplitude);
-    ASSERT_TRUE(write_file(dir.path("tape.raw"), tape.samples));
+    tape = capture_tape(rate);
+    tape.signal.shape = square_waves ? synth::Shape::Square : synth::Shape::Sine;
+    tape.signal.noise = noise;
+    if (amplitude)
+        tape.signal.amplitude = *amplitude;
+    ASSERT_TRUE(write_file(dir.path("tape.raw"), tape.raw()));
     ChildSetup setup;
     setup.args = {cassora, "-i", dir.path("tape.raw"), "-f", std::to_string(rate), "-o", dir.path("ref.uef")};
     setup.args.insert(setup.args.begin() + 1, options.begin(), options.end());
@@ -56,7 +60,7 @@ void CaptureProgramTest::make_tape(int rate, bool square_waves, double noise, st
     reference_out = read_text(dir.path("ref.out"));
     ASSERT_EQ(count_found(reference_out), tape.blocks.size()) << reference_out;
     reference_chunks = image_chunks(dir.path("ref.uef"));
-    ASSERT_EQ(image_tape_blocks(reference_chunks), tape.blocks);
+    ASSERT_EQ(image_tape_blocks(reference_chunks), tape.block_bytes());
 }
 
 std::string CaptureProgramTest::config_for(TestDevice device)
@@ -82,7 +86,7 @@ pid_t CaptureProgramTest::start_capture(const std::string& config, const std::ve
 void CaptureProgramTest::expect_whole_image()
 {
     const std::vector<UefChunk> chunks = image_chunks(dir.path("live.uef"));
-    EXPECT_EQ(image_tape_blocks(chunks), tape.blocks);
+    EXPECT_EQ(image_tape_blocks(chunks), tape.block_bytes());
     EXPECT_EQ(chunks, reference_chunks);
 }
 

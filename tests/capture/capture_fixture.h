@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tape/image_content.h"
 #include "tests/capture/test_alsa_config.h"
-#include "tests/capture/test_tape.h"
+#include "tests/support/image_shape.h"
+#include "tests/support/tape_maker.h"
 #include "tests/support/temp_dir.h"
 
 // What the tests of the built program capturing from the test ALSA device
@@ -30,7 +31,10 @@ class CaptureProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // Writes the tape, converts it from the file as the reference.
+    // Writes the capture tape at rate, in sine or square waves, with seeded hiss of
+    // the given standard deviation and at a peak level of amplitude (of full
+    // scale; none: the synthesiser's usual level), and converts it from the file
+    // as the reference.
     void make_tape(int rate, bool square_waves = false, double noise = 0,
                    std::optional<double> amplitude = std::nullopt);
     // The ALSA configuration file for device, playing the tape.

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "tape/image_content.h"
 #include "tests/capture/capture_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/image_shape.h"
 #include "tests/support/images.h"
 #include "tests/support/polling.h"
 #include "tests/support/temp_dir.h"

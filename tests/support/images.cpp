@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tape/image_content.h"
+#include "tests/support/image_shape.h"
+#include "tests/support/program_run.h"
 #include "uef/uef_file.h"
 
 std::vector<UefChunk> image_chunks(const std::string& path)
@@ -14,6 +15,18 @@ std::vector<UefChunk> image_chunks(const std::string& path)
     UefImage image;
     std::string problem;
     EXPECT_TRUE(read_uef_image(path, image, problem)) << path << ": " << problem;
+    return image.chunks;
+}
+
+std::vector<UefChunk> checked_image(const std::string& path)
+{
+    UefImage image;
+    std::string problem;
+    EXPECT_TRUE(read_uef_image(path, image, problem)) << problem;
+    EXPECT_TRUE(image.compressed) << "not a gzip stream";
+    const char* fault = written_image_fault(image);
+    EXPECT_EQ(fault, nullptr) << fault;
+    EXPECT_TRUE(system_gzip_accepts(path)) << "gzip does not accept it";
     return image.chunks;
 }
 

@@ -9,6 +9,9 @@
 
 // The chunks of the image at path; a test failure (naming the problem) when it is not whole.
 std::vector<UefChunk> image_chunks(const std::string& path);
+// The chunks of the image at path, checking that it is whole, a gzip stream
+// that gzip accepts, and has the shape every conversion writes.
+std::vector<UefChunk> checked_image(const std::string& path);
 // The tape blocks of the image at path (its data chunks but the dummy byte); a failure when it is not whole.
 std::vector<std::vector<uint8_t>> image_blocks(const std::string& path);
 // The decompressed bytes of a gzip (or plain) file; a failure when the stream is damaged.

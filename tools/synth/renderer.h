@@ -31,6 +31,8 @@ public:
     void silence(double seconds);
     // Appends this many cycles of 2400 Hz carrier (reads as 1 bits).
     void carrier(int cycles);
+    // Appends one cycle of this frequency (at the nominal speed), of any length.
+    void cycle(double frequency);
     // Appends one bit.
     void bit(bool one);
     // Appends one byte as a ten-bit frame.
@@ -56,7 +58,6 @@ private:
         bool tone;
     };
 
-    void cycle(double frequency);
     void span_of(double length, bool tone);
     void add(const Piece& p);
     // The tone's waveform at position n (in samples) of piece p.
