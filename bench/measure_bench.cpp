@@ -38,8 +38,6 @@
 #include "synth/render_tape.h"
 #include "synth/renderer.h"
 #include "synth/wav_writer.h"
-#include "tests/support/image_shape.h"
-#include "uef/uef_image.h"
 
 namespace {
 
@@ -70,33 +68,6 @@ Settings settings_for(const Measure& m)
     return settings;
 }
 
-// Five files of eight blocks of seeded random bytes.
-std::vector<synth::Block> measure_tape()
-{
-    std::vector<synth::TapeFile> files;
-    uint32_t seed = 11;
-    for (int f = 0; f < 5; ++f)
-        files.push_back(bench_file("FILE", f, seed, 8));
-    return synth::layout_tape(files);
-}
-
-synth::SignalOptions signal_at(int rate)
-{
-    synth::SignalOptions o;
-    o.sample_rate = rate;
-    o.amplitude = 0.6;
-    o.phase_degrees = 180;  // cycles from one downward crossing to the next: the peak and sign measures read it
-    o.first_carrier_cycles = 1200;
-    o.gap_seconds = 0.3;
-    return o;
-}
-
-std::vector<int8_t> render(const std::vector<synth::Block>& blocks, const synth::SignalOptions& o)
-{
-    const std::vector<uint8_t> bytes = synth::to_raw_bytes(synth::render_tape(blocks, o), true);
-    return std::vector<int8_t>(bytes.begin(), bytes.end());
-}
-
 // Converts from memory as the program does; the blocks found intact, or -1
 // when the image is not whole or holds a block that is not on the tape.
 int blocks_found(const std::vector<int8_t>& samples, int rate, const Measure& measure,
@@ -115,13 +86,12 @@ int blocks_found(const std::vector<int8_t>& samples, int rate, const Measure& me
         found += std::strncmp(line, "Found : ", 8) == 0;
     std::fclose(progress);
 
-    UefImage image;
-    std::string problem;
-    const bool whole = result.status == ConversionStatus::kConverted && read_uef_image(image_path, image, problem);
+    std::vector<std::vector<uint8_t>> blocks;
+    const bool whole = result.status == ConversionStatus::kConverted && read_image_blocks(image_path, blocks);
     std::remove(image_path.c_str());
     if (!whole)
         return -1;
-    for (const std::vector<uint8_t>& block : image_tape_blocks(image.chunks)) {
+    for (const std::vector<uint8_t>& block : blocks) {
         if (std::none_of(tape.begin(), tape.end(), [&](const synth::Block& b) { return b.bytes == block; }))
             return -1;
     }
@@ -135,10 +105,10 @@ struct Row {
 
 Row noisy_row(const std::vector<synth::Block>& tape, int rate, double noise)
 {
-    synth::SignalOptions o = signal_at(rate);
+    synth::SignalOptions o = bench_signal(rate);
     o.noise = noise;
     o.seed = 1000 + static_cast<uint64_t>(noise * 10000 + 0.5);  // each level its own noise
-    const std::vector<int8_t> samples = render(tape, o);
+    const std::vector<int8_t> samples = render_samples(tape, o);
     Row row;
     for (int m = 0; m < kMeasureCount; ++m)
         row.found[m] = blocks_found(samples, rate, kMeasures[m], tape);
@@ -307,36 +277,15 @@ Severity flutter(double depth, double hz, double wow = 0, double wow_hz = 0.5)
                       depth * 100, hz);
     else
         std::snprintf(label, sizeof label, "flutter %.1f %% at %.1f Hz", depth * 100, hz);
-    return {label, [=](synth::SignalOptions& o) {
-                o.flutter_depth = depth;
-                o.flutter_hz = hz;
-                o.wow_depth = wow;
-                o.wow_hz = wow_hz;
-            }};
+    return {label, [=](synth::SignalOptions& o) { set_wow_flutter(o, depth, hz, wow, wow_hz); }};
 }
 
-Severity dropouts(double ms, double db, double noise, double rate = 10, double wow = 0, double flutter_depth = 0)
+Severity dropouts(double ms, double db, double noise)
 {
+    constexpr double kRate = 10;
     char label[80];
-    if (wow > 0)
-        std::snprintf(label, sizeof label, "worn: w %.1f f %.1f %%, %g ms %g dB, hiss %.2f", wow * 100,
-                      flutter_depth * 100, ms, db, noise);
-    else
-        std::snprintf(label, sizeof label, "%g/min of %g ms at %g dB, hiss %.2f", rate, ms, db, noise);
-    return {label, [=](synth::SignalOptions& o) {
-                o.dropout_rate = rate;
-                o.dropout_ms = ms;
-                o.dropout_db = db;
-                o.dropout_seed = 3;
-                o.noise = noise;
-                o.seed = 77;
-                o.wow_depth = wow;
-                o.flutter_depth = flutter_depth;
-                if (wow > 0) {
-                    o.wow_hz = 0.5;
-                    o.flutter_hz = 8;
-                }
-            }};
+    std::snprintf(label, sizeof label, "%g/min of %g ms at %g dB, hiss %.2f", kRate, ms, db, noise);
+    return {label, [=](synth::SignalOptions& o) { set_dropouts(o, ms, db, noise, kRate); }};
 }
 
 std::vector<Sweep> fault_sweeps()
@@ -401,8 +350,6 @@ std::vector<Sweep> fault_sweeps()
         for (double ms : {2.0, 5.0, 10.0, 20.0, 30.0})
             drops.rows.push_back(dropouts(ms, db, 0.05));
     sweeps.push_back(drops);
-    // A worn tape's dropouts are mostly short and partial; the hiss is white
-    // noise even between -volume and volume, as sox's whitenoise gives.
     Sweep worn{"worn",
                "worn: wow 1.5 % and flutter 0.5 %, 10 dropouts a minute of 2-10 ms, -20 to -10 dB, hiss of a volume",
                {},
@@ -410,11 +357,7 @@ std::vector<Sweep> fault_sweeps()
     for (double volume : {0.05, 0.10, 0.15, 0.20, 0.25}) {
         char label[64];
         std::snprintf(label, sizeof label, "worn, hiss of volume %.2f", volume);
-        worn.rows.push_back({label, [=](synth::SignalOptions& o) {
-                                 dropouts(2, -20, volume / std::sqrt(3.0), 10, 0.015, 0.005).apply(o);
-                                 o.dropout_ms_to = 10;
-                                 o.dropout_db_to = -10;
-                             }});
+        worn.rows.push_back({label, [=](synth::SignalOptions& o) { set_worn(o, volume); }});
     }
     sweeps.push_back(worn);
 
@@ -438,7 +381,7 @@ std::vector<Sweep> fault_sweeps()
 // Blocks found by every measure in one fault at one rate; untouched: blocks no dropout touches.
 Row fault_row(const std::vector<synth::Block>& tape, int rate, const Severity& severity, int& untouched)
 {
-    synth::SignalOptions o = signal_at(rate);
+    synth::SignalOptions o = bench_signal(rate);
     severity.apply(o);
     std::vector<synth::BlockSpan> spans;
     const std::vector<float> wave = synth::render_tape(tape, o, &spans);
@@ -497,7 +440,7 @@ void loop_response()
     std::printf("\nBit clock against flutter of %.0f %% (44100 Hz, random frames, no noise)\n", kDepth * 100);
     std::printf("flutter Hz | excursion, cells | error at f, share of it | error RMS, cells | bits wrong\n");
     for (double hz : {0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 12.0, 16.0, 20.0, 30.0, 40.0}) {
-        synth::SignalOptions o = signal_at(kRate);
+        synth::SignalOptions o = bench_signal(kRate);
         o.flutter_depth = kDepth;
         o.flutter_hz = hz;
         synth::Renderer r(o);
@@ -615,7 +558,7 @@ int main(int argc, char** argv)
     auto wanted = [&](const std::string& name) {
         return sections.empty() || std::find(sections.begin(), sections.end(), name) != sections.end();
     };
-    const std::vector<synth::Block> tape = measure_tape();
+    const std::vector<synth::Block> tape = short_tape();
     const int total = static_cast<int>(tape.size());
     constexpr size_t kSweepCount = sizeof kSweepRates / sizeof kSweepRates[0];
 
@@ -666,9 +609,9 @@ int main(int argc, char** argv)
         for (const Effect& e : kEffects) {
             std::printf("%-36s", e.name);
             for (int rate : kSweepRates) {
-                synth::SignalOptions o = signal_at(rate);
+                synth::SignalOptions o = bench_signal(rate);
                 e.apply(o);
-                const std::vector<int8_t> samples = render(tape, o);
+                const std::vector<int8_t> samples = render_samples(tape, o);
                 Row row;
                 for (int m = 0; m < kMeasureCount; ++m)
                     row.found[m] = blocks_found(samples, rate, kMeasures[m], tape);
@@ -692,7 +635,7 @@ int main(int argc, char** argv)
         constexpr int kRate = 44100;
         const std::string raw = "/tmp/measure_bench_long.raw", image = "/tmp/measure_bench_long.uef";
         {
-            synth::SignalOptions o = signal_at(kRate);
+            synth::SignalOptions o = bench_signal(kRate);
             synth::write_raw(raw, synth::render_tape(bench_tape(kMinutes, 3), o), false);
         }
         std::printf("\nPeak memory of the program, %.0f minutes at %d Hz (KiB):", kMinutes, kRate);
@@ -710,7 +653,7 @@ int main(int argc, char** argv)
         print_rate_header("      ", kSpeedRates, sizeof kSpeedRates / sizeof kSpeedRates[0]);
         std::printf("      ");
         for (int rate : kSpeedRates) {
-            const std::vector<int8_t> samples = render(tape, signal_at(rate));
+            const std::vector<int8_t> samples = render_samples(tape, bench_signal(rate));
             std::printf("|");
             for (const Measure& m : kMeasures)
                 std::printf(" %4.0f", samples_per_second(samples, rate, m) / 1e6);
