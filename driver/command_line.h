@@ -19,9 +19,14 @@ struct CommandLine {
     int status = kRun;  // kRun, kShowHelp or kInvalidOption
     Settings settings;
     std::string fault;  // with kInvalidOption: the first word at fault, and why
+    bool show_version = false;  // --version or -V anywhere: the version line, whatever else the line says
+    // Words that are not options, given without -o: what was probably meant, for standard error; empty: none.
+    std::string stray_words;
 };
 
 // Reads the words after argv[0] into settings; prints the help to out when asked or on a fault.
 CommandLine parse_command_line(int argc, char** argv, FILE* out = stdout);
 // Writes the help text.
 void print_help(FILE* out);
+// The --version line, without its end: the version and the libraries built with.
+std::string version_line();

@@ -135,8 +135,14 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
 int run_program(int argc, char** argv)
 {
     const CommandLine line = parse_command_line(argc, argv);
+    if (line.show_version) {
+        std::printf("%s\n", version_line().c_str());
+        return kExitSuccess;
+    }
     if (line.status == kInvalidOption)
         report(line.fault, kInvalidOption);
+    if (!line.stray_words.empty())
+        std::fprintf(stderr, "%s\n", line.stray_words.c_str());
     if (line.status != kRun)
         return line.status;
     const Settings& settings = line.settings;

@@ -153,12 +153,15 @@ int device_count()
     // A new scan: an earlier capture's failure is no reason now.
     state().error.store(nullptr, std::memory_order_release);
     QuietAlsa quiet;
+    // Said in ALSA's terms: the reader looks for the card with ALSA's tools.
+    constexpr const char* kNoAlsaDevice = "No ALSA capture device found (arecord -l lists the cards ALSA sees)";
     snd_pcm_t* pcm = open_default();
-    if (!pcm)
-        return 0;
     // ALSA's null device opens anywhere and records nothing: it is no sound card.
-    const bool real = snd_pcm_type(pcm) != SND_PCM_TYPE_NULL;
-    snd_pcm_close(pcm);
+    const bool real = pcm && snd_pcm_type(pcm) != SND_PCM_TYPE_NULL;
+    if (pcm)
+        snd_pcm_close(pcm);
+    if (!real)
+        state().error.store(kNoAlsaDevice, std::memory_order_release);
     return real ? 1 : 0;
 }
 
@@ -488,4 +491,9 @@ const CaptureDevice& capture_platform()
 const char* sound_hardware_name()
 {
     return "ALSA";
+}
+
+std::string capture_library_version()
+{
+    return std::string("ALSA ") + snd_asoundlib_version();
 }

@@ -65,6 +65,8 @@ struct CaptureDevice {
 const CaptureDevice& capture_platform();
 // The sound hardware the backend captures through, as the help names it ("ALSA").
 const char* sound_hardware_name();
+// The capture library this build uses and its version, for --version ("ALSA 1.2.8"); empty when none.
+std::string capture_library_version();
 
 // The key code of Escape, a stop key.
 constexpr int kKeyEscape = 27;

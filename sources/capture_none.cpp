@@ -46,3 +46,8 @@ const char* sound_hardware_name()
 {
     return "No";
 }
+
+std::string capture_library_version()
+{
+    return "";
+}

@@ -275,3 +275,8 @@ const char* sound_hardware_name()
 {
     return "Windows";
 }
+
+std::string capture_library_version()
+{
+    return "";
+}
