@@ -19,6 +19,7 @@ struct RemedyFacts {
     int32_t other_channel = -1;
     int used_channel_peak = 0;
     int other_channel_peak = 0;
+    bool silent = false;  // every sample read lay within a silent span
 };
 
 // When no tape block was read whole, the one piece of advice likeliest to

@@ -34,6 +34,16 @@ void install_stop_handlers()
 
 void use_binary_standard_streams() {}
 
+void ignore_broken_pipe()
+{
+    signal(SIGPIPE, SIG_IGN);
+}
+
+int duplicate_standard_output()
+{
+    return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
 bool is_terminal(FILE* stream)
 {
     return isatty(fileno(stream)) == 1;

@@ -33,7 +33,7 @@ bool ImageFile::prepare(const char* name, const std::vector<const char*>& inputs
 bool ImageFile::open(const char* origin)
 {
     bool failed = false;
-    if (target_.partial.empty()) {
+    if (target_.fd < 0) {
         failed = file_.open(target_.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion);
     } else {
         failed = file_.open_descriptor(target_.fd, kImageMinorVersion, kImageMajorVersion);
@@ -56,12 +56,24 @@ bool ImageFile::open(const char* origin)
 void ImageFile::block_written()
 {
     file_.flush();
-    if (sync_each_block && target_.fd >= 0)
+    if (sync_each_block && target_.fd >= 0 && !target_.standard_output)
         sync_file(target_.fd);
+}
+
+void ImageFile::drop_unwritten()
+{
+    // Nothing reached standard output before a block (zlib holds it all
+    // until the first flush): with the descriptor gone first, closing the
+    // stream writes nothing either.
+    if (target_.standard_output && target_.fd >= 0) {
+        close_file(target_.fd);
+        target_.fd = -1;
+    }
 }
 
 void ImageFile::discard()
 {
+    drop_unwritten();
     if (file_.file) {
         file_.close();  // the stream owns the target's descriptor
         target_.fd = -1;
@@ -71,8 +83,11 @@ void ImageFile::discard()
 
 bool ImageFile::finish(bool holds_blocks)
 {
-    const bool write_failed = file_.close();
-    const int write_errno = errno;
+    const bool unwritten = !holds_blocks && target_.standard_output;
+    if (unwritten)
+        drop_unwritten();
+    const bool write_failed = file_.close() && !unwritten;
+    const int write_errno = file_.write_errno;
     target_.fd = -1;
     if (write_failed) {
         problem_ = ImageProblem::kWriteFailed;

@@ -1,5 +1,6 @@
 #include "uef/uef_file.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,7 @@ bool UefFile::open_descriptor(int fd, int minor, int major)
 bool UefFile::write_header(int minor, int major)
 {
     write_failed = false;
+    write_errno = 0;
     if (!file)
         return true;
     const uint8_t version[2] = {static_cast<uint8_t>(minor), static_cast<uint8_t>(major)};
@@ -67,15 +69,21 @@ bool UefFile::flush()
     // A sync flush ends the compressed data so far on a byte boundary: a reader
     // gets every chunk before it even if the stream never ends properly.
     if (!write_failed && gzflush(file, Z_SYNC_FLUSH) != Z_OK)
-        write_failed = true;
+        note_failure();
     return write_failed;
+}
+
+void UefFile::note_failure()
+{
+    write_failed = true;
+    write_errno = errno;
 }
 
 bool UefFile::write_bytes(const void* data, uint32_t length)
 {
     // gzfwrite counts in size_t: a chunk past 2 GiB goes in one call.
     if (!write_failed && length > 0 && gzfwrite(data, 1, length, file) != length)
-        write_failed = true;
+        note_failure();
     return write_failed;
 }
 
@@ -161,7 +169,7 @@ bool UefFile::close()
     file = nullptr;
     if (read_mode)
         return false;
-    if (failed)
-        write_failed = true;
+    if (failed && !write_failed)
+        note_failure();
     return write_failed;
 }

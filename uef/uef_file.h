@@ -58,10 +58,13 @@ public:
     bool read_mode = false;
     // Sticky since the last open for writing: some write did not reach the file.
     bool write_failed = false;
+    // The system's reason (errno) for the first write that failed; 0 when none was given.
+    int write_errno = 0;
 
 private:
     bool write_header(int minor, int major);
     bool write_bytes(const void* data, uint32_t length);
+    void note_failure();
     bool read_chunk_header();
     void skip_forward(uint32_t count);
 };
