@@ -241,7 +241,8 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (word[0] != '-' && word[0] != '/')
+        // A path from the root begins as an option may, but holds another slash.
+        if (word[0] != '-' && (word[0] != '/' || std::strchr(word + 1, '/')))
             names.push_back(word);
         if ((word[0] != '-' && word[0] != '/') || word[1] == '\0') {
             mark_fault(line.fault, word,
@@ -284,7 +285,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
         return line;
     // Listing the inputs is the one run that needs no image.
     if (!settings.output_name && !settings.list_inputs) {
-        if (status == kInvalidOption && !names.empty())
+        if (!names.empty())
             line.stray_words = stray_words_hint(names);
         status = kShowHelp;
     }
