@@ -177,6 +177,7 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     converter.finish();
     result.facts = facts_of(source, settings);
     result.facts.silent = reader.silent();
+    result.facts.empty = reader.empty();
     source.close();
 
     result.blocks_written = result.report.blocks_written;
@@ -235,6 +236,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
         });
         result.facts = facts_of(source, settings);
         result.facts.silent = reader.silent();
+        result.facts.empty = reader.empty();
         source.close();
         if (i > 0 && !merged.shares_a_block(pass))
             std::fprintf(output.notes,

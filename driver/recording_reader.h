@@ -26,6 +26,8 @@ public:
     Hearing hearing() const;
     // True when every sample read so far lay within a silent span (all zero, or a steady level).
     bool silent() const;
+    // True when the source gave no sample at all.
+    bool empty() const { return highest_ < lowest_; }
 
 private:
     void take_blocks(Decoder& decoder);

@@ -20,6 +20,7 @@ struct RemedyFacts {
     int used_channel_peak = 0;
     int other_channel_peak = 0;
     bool silent = false;  // every sample read lay within a silent span
+    bool empty = false;   // not one sample was read
 };
 
 // When no tape block was read whole, the one piece of advice likeliest to

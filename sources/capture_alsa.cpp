@@ -153,15 +153,12 @@ int device_count()
     // A new scan: an earlier capture's failure is no reason now.
     state().error.store(nullptr, std::memory_order_release);
     QuietAlsa quiet;
-    // Said in ALSA's terms: the reader looks for the card with ALSA's tools.
-    constexpr const char* kNoAlsaDevice = "No ALSA capture device found (arecord -l lists the cards ALSA sees)";
     snd_pcm_t* pcm = open_default();
+    if (!pcm)
+        return 0;
     // ALSA's null device opens anywhere and records nothing: it is no sound card.
-    const bool real = pcm && snd_pcm_type(pcm) != SND_PCM_TYPE_NULL;
-    if (pcm)
-        snd_pcm_close(pcm);
-    if (!real)
-        state().error.store(kNoAlsaDevice, std::memory_order_release);
+    const bool real = snd_pcm_type(pcm) != SND_PCM_TYPE_NULL;
+    snd_pcm_close(pcm);
     return real ? 1 : 0;
 }
 
@@ -491,6 +488,11 @@ const CaptureDevice& capture_platform()
 const char* sound_hardware_name()
 {
     return "ALSA";
+}
+
+const char* no_input_message()
+{
+    return "No ALSA capture device found (arecord -l lists the cards ALSA sees)";
 }
 
 std::string capture_library_version()

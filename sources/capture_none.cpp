@@ -51,3 +51,8 @@ std::string capture_library_version()
 {
     return "";
 }
+
+const char* no_input_message()
+{
+    return "No sound input found";
+}

@@ -280,3 +280,8 @@ std::string capture_library_version()
 {
     return "";
 }
+
+const char* no_input_message()
+{
+    return "No wave input devices installed";
+}

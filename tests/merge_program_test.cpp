@@ -347,13 +347,14 @@ const Refusal kRefusals[] = {
      "b.wav",
      Left::AsItWas},
     // Nothing read whole in any of them.
+    // The same file twice is read once.
     {"no block in any recording",
      {"-i", "$DIR/silence.raw", "-i", "$DIR/silence.raw", "-o", "$DIR/out.uef"},
      6,
-     "Recording 2 of 2: $DIR/silence.raw\n"
+     "$DIR/silence.raw and $DIR/silence.raw are the same recording: it is read once.\n"
      "ERROR : no tape block was read whole from $DIR/silence.raw or $DIR/silence.raw (no damaged block either)\n"
-     "It was read as raw unsigned 8-bit samples at 22050 per second; if it was recorded otherwise, give its rate "
-     "with -f and its sample form with -t.\n",
+     "The recording is silent: no sound of a tape is in it (check that the tape played, and the cable and the "
+     "volume when it was recorded).\n",
      "out.uef",
      Left::AsItWas},
 };
