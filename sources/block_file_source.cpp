@@ -44,7 +44,8 @@ size_t BlockFileSource::read_bytes(void* buffer, size_t size)
 {
     auto* out = static_cast<uint8_t*>(buffer);
     const size_t held = std::min(size, first_.size() - first_at_);
-    std::memcpy(out, first_.data() + first_at_, held);
+    if (held > 0)
+        std::memcpy(out, first_.data() + first_at_, held);
     first_at_ += held;
     if (first_at_ == first_.size()) {
         first_.clear();

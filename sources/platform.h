@@ -16,6 +16,8 @@ void use_binary_standard_streams();
 void ignore_broken_pipe();
 // A new descriptor for standard output, for the image to be written to; -1 with errno set.
 int duplicate_standard_output();
+// Points fd at the null device, so that what is still written to it goes nowhere; false on failure.
+bool send_to_null_device(int fd);
 
 // True when stream writes to a terminal (a console on Windows), where a line
 // may be drawn over in place.

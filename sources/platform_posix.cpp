@@ -44,6 +44,16 @@ int duplicate_standard_output()
     return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 }
 
+bool send_to_null_device(int fd)
+{
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return false;
+    const bool sent = dup2(null, fd) >= 0;
+    close(null);
+    return sent;
+}
+
 bool is_terminal(FILE* stream)
 {
     return isatty(fileno(stream)) == 1;

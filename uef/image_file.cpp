@@ -63,12 +63,16 @@ void ImageFile::block_written()
 void ImageFile::drop_unwritten()
 {
     // Nothing reached standard output before a block (zlib holds it all
-    // until the first flush): with the descriptor gone first, closing the
-    // stream writes nothing either.
-    if (target_.standard_output && target_.fd >= 0) {
-        close_file(target_.fd);
-        target_.fd = -1;
+    // until the first flush): with the descriptor sent to the null device,
+    // what closing the stream writes goes nowhere either.
+    if (!target_.standard_output || target_.fd < 0)
+        return;
+    if (file_.file) {
+        send_to_null_device(target_.fd);
+        return;  // the stream closes the descriptor
     }
+    close_file(target_.fd);
+    target_.fd = -1;
 }
 
 void ImageFile::discard()
