@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
 #include "platform/capture_device.h"
+
+#include "sources/sndfile_source.h"
 
 namespace {
 // A raw file's rate, and a bit length in samples, must lie in 1 to this.
@@ -164,7 +167,34 @@ const char* value_fault(char letter)
         return "give f, t or a bit length of 1 to 1000000 samples";
     }
 }
+// The long words taken anywhere, in any case.
+bool is_help_word(const char* word)
+{
+    return same_word(word, "--help");
+}
+bool is_version_word(const char* word)
+{
+    return same_word(word, "--version") || std::strcmp(word, "-V") == 0 || std::strcmp(word, "/V") == 0;
+}
+
+// What a line of names without options probably meant: the first two as the
+// recording and the image; one name alone is only said not to be an option.
+std::string stray_words_hint(const std::vector<const char*>& names)
+{
+    std::string hint = std::string(names.front()) + " is not an option (options begin with - or /)";
+    if (names.size() == 2)
+        hint += std::string("; to convert ") + names[0] + " into " + names[1] + ": cassora -i " + names[0] + " -o " +
+                names[1];
+    return hint;
+}
 }  // namespace
+
+std::string version_line()
+{
+    const std::string capture = capture_library_version();
+    return std::string(kVersionText) + ", built with zlib " + zlibVersion() +
+           (capture.empty() ? "" : " and " + capture) + "; reads " + formats_read();
+}
 
 void print_help(FILE* out)
 {
@@ -186,6 +216,7 @@ void print_help(FILE* out)
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
         "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
         "\t-d picks the sound input - list shows them\n"
+        "\t--version (or -V) shows the version and the libraries it was built with\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
         "\tworks with or without spaces between options and parameters\n"
@@ -199,8 +230,20 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
     CommandLine line;
     Settings& settings = line.settings;
     int& status = line.status;
+    std::vector<const char*> names;  // words that are no option
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
+        if (is_version_word(word)) {
+            line.show_version = true;
+            continue;
+        }
+        if (is_help_word(word)) {
+            status = kShowHelp;
+            continue;
+        }
+        // A path from the root begins as an option may, but holds another slash.
+        if (word[0] != '-' && (word[0] != '/' || std::strchr(word + 1, '/')))
+            names.push_back(word);
         if ((word[0] != '-' && word[0] != '/') || word[1] == '\0') {
             mark_fault(line.fault, word,
                        word[0] == '-' || word[0] == '/' ? "no option letter" : "options begin with - or /");
@@ -238,9 +281,14 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
         }
     }
 
+    if (line.show_version)
+        return line;
     // Listing the inputs is the one run that needs no image.
-    if (!settings.output_name && !settings.list_inputs)
+    if (!settings.output_name && !settings.list_inputs) {
+        if (!names.empty())
+            line.stray_words = stray_words_hint(names);
         status = kShowHelp;
+    }
 
     if (status == kInvalidOption)
         std::fputs("\nINVALID OPTION\n", out);

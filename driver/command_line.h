@@ -18,7 +18,10 @@ constexpr int kInvalidOption = 2;
 struct CommandLine {
     int status = kRun;  // kRun, kShowHelp or kInvalidOption
     Settings settings;
-    std::string fault;  // with kInvalidOption: the first word at fault, and why
+    std::string fault;          // with kInvalidOption: the first word at fault, and why
+    bool show_version = false;  // --version or -V anywhere: the version line, whatever else the line says
+    // Words that are not options, given without -o: what was probably meant, for standard error; empty: none.
+    std::string stray_words;
 };
 
 // Reads the words after argv[0] into settings (whose names point into argv, so argv
@@ -26,3 +29,5 @@ struct CommandLine {
 CommandLine parse_command_line(int argc, char** argv, FILE* out = stdout);
 // Writes the help text.
 void print_help(FILE* out);
+// The --version line, without its end: the version and the libraries built with.
+std::string version_line();

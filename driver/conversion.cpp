@@ -1,5 +1,6 @@
 #include "driver/conversion.h"
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -8,9 +9,12 @@
 #include "driver/live_status.h"
 #include "driver/recording_reader.h"
 #include "platform/stop_signal.h"
+#include "platform/system.h"
 #include "sources/raw_file_source.h"
+#include "sources/refused_source.h"
 #include "sources/sndfile_source.h"
 #include "sources/soundcard_source.h"
+#include "sources/standard_streams.h"
 #include "sources/wav_file_source.h"
 #include "tape/chunk_writer.h"
 #include "tape/converter.h"
@@ -35,10 +39,12 @@ ConversionResult not_opened(const RunInput& input, ImageFile& image)
     return result;
 }
 
-// A FIFO or a device is only looked for: opening it would wait for a writer, and lose what it gave.
+// A FIFO, a device or standard input is only looked for: opening it would wait for a writer, and lose what it gave.
 bool can_open(const RunInput& input, Failure& problem)
 {
     namespace fs = std::filesystem;
+    if (names_standard_stream(input.name))
+        return true;
     std::error_code ec;
     const fs::file_status status = fs::status(input.name, ec);
     if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
@@ -101,10 +107,10 @@ RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
         facts.raw_signed = raw->is_signed;
     } else if (const auto* wav = dynamic_cast<const WavFileSource*>(&source)) {
         facts.input = RemedyFacts::Input::kChannels;
-        facts.channel = wav->layout.channel;
-        facts.other_channel = wav->other_channel;
-        facts.used_channel_peak = wav->used_channel_peak;
-        facts.other_channel_peak = wav->other_channel_peak;
+        facts.channel = wav->levels.channel;
+        facts.other_channel = wav->levels.other_channel;
+        facts.used_channel_peak = wav->levels.used_peak;
+        facts.other_channel_peak = wav->levels.other_peak;
     } else if (const auto* coded = dynamic_cast<const SndfileSource*>(&source)) {
         facts.input = RemedyFacts::Input::kChannels;
         facts.channel = coded->levels.channel;
@@ -134,7 +140,7 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     ConversionResult result;
     ImageFile image;
     std::vector<const char*> names;
-    if (input.name)
+    if (input.name && !names_standard_stream(input.name))
         names.push_back(input.name);
     // An input that cannot be opened is reported before an image that may not be written.
     const bool image_allowed = !settings.output_name || image.prepare(settings.output_name, names);
@@ -162,12 +168,18 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     RecordingReader reader(settings, source.get_sample_rate());
     reader.read(source, output.status, [&](const TapePlace& place) {
         const BlockOutcome outcome = converter.convert_block(place.block());
-        if (outcome.written && settings.output_name)
+        if (outcome.written && settings.output_name) {
             image.block_written();
+            // A reader that went away takes nothing more: the run ends as a stop ends it.
+            if (image.write_failed() && image.to_standard_output())
+                request_stop();
+        }
         print_line(output, outcome.line, reader);
     });
     converter.finish();
     result.facts = facts_of(source, settings);
+    result.facts.silent = reader.silent();
+    result.facts.empty = reader.empty();
     source.close();
 
     result.blocks_written = result.report.blocks_written;
@@ -199,7 +211,8 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
     if (settings.output_name) {
         std::vector<const char*> names;
         for (const RunInput& input : inputs)
-            names.push_back(input.name);
+            if (!names_standard_stream(input.name))
+                names.push_back(input.name);
         if (!image.prepare(settings.output_name, names) || !image.open(kVersionText))
             return image_refusal(image);
         announce_partial(image, output);
@@ -224,7 +237,14 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
             print_line(output, converter.convert_block(place.block()).line, reader);
         });
         result.facts = facts_of(source, settings);
+        result.facts.silent = reader.silent();
+        result.facts.empty = reader.empty();
         source.close();
+        if (i > 0 && !merged.shares_a_block(pass))
+            std::fprintf(output.notes,
+                         "%s has no block in common with the recordings before it: another tape? It is merged all "
+                         "the same.\n",
+                         input.name);
         merged.merge_recording(std::move(pass));
     }
 
@@ -241,11 +261,37 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
 }
 }  // namespace
 
+void drop_repeated_inputs(std::vector<RunInput>& inputs, const RunOutput& output)
+{
+    for (size_t i = 1; i < inputs.size();) {
+        const char* name = inputs[i].name;
+        size_t earlier = 0;
+        while (earlier < i &&
+               !(name && inputs[earlier].name &&
+                 (std::strcmp(name, inputs[earlier].name) == 0 || same_file(name, inputs[earlier].name))))
+            ++earlier;
+        if (earlier == i) {
+            ++i;
+            continue;
+        }
+        std::fprintf(output.notes, "%s and %s are the same recording: it is read once.\n", inputs[earlier].name, name);
+        inputs.erase(inputs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 std::vector<RunInput> run_inputs(const Settings& settings)
 {
     std::vector<RunInput> inputs;
-    for (const char* name : settings.input_names)
+    bool standard_input_taken = false;
+    for (const char* name : settings.input_names) {
+        // Standard input is read once (drop_repeated_inputs drops the repeat): its first bytes go to the first.
+        if (names_standard_stream(name) && standard_input_taken) {
+            inputs.push_back({name, std::make_unique<RefusedSource>("standard input is read once")});
+            continue;
+        }
+        standard_input_taken = standard_input_taken || names_standard_stream(name);
         inputs.push_back({name, make_source(name, settings)});
+    }
     if (inputs.empty())
         inputs.push_back({nullptr, make_source(nullptr, settings)});
     return inputs;
@@ -253,6 +299,7 @@ std::vector<RunInput> run_inputs(const Settings& settings)
 
 ConversionResult convert(std::vector<RunInput>& inputs, const Settings& settings, const RunOutput& output)
 {
+    drop_repeated_inputs(inputs, output);
     return inputs.size() > 1 ? convert_several(inputs, settings, output)
                              : convert_one(inputs.front(), settings, output);
 }

@@ -33,6 +33,9 @@ struct RunOutput {
 
 // The inputs named in settings, each with the source that reads it (the sound card when none is named).
 std::vector<RunInput> run_inputs(const Settings& settings);
+// Keeps the first of inputs that name the same file by any path (or standard
+// input twice), saying on output.notes which were the same.
+void drop_repeated_inputs(std::vector<RunInput>& inputs, const RunOutput& output);
 // Converts inputs, in this order, into the image settings.output_name (null:
 // none is written), as settings ask.
 ConversionResult convert(std::vector<RunInput>& inputs, const Settings& settings, const RunOutput& output);

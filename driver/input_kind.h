@@ -19,5 +19,7 @@ enum class InputKind {
 // extension decides, in any case (wav, flac, aif/aiff/aifc, ogg/oga/opus,
 // mp3; voc: refused); anything else is raw samples.
 InputKind input_kind(const char* name);
-// A source that reads the input named name (null: the sound card) as settings ask.
+// A source that reads the input named name (null: the sound card) as settings
+// ask. "-" is standard input, told by its first bytes (taken from it here and
+// handed to the source): a WAV file, raw samples, or refused.
 std::unique_ptr<SoundSource> make_source(const char* name, const Settings& settings);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "sources/input_level.h"
 #include "tape/block_checks.h"
 
 namespace {
@@ -44,6 +45,10 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
     std::vector<int8_t> samples(kReadSamples);
     for (;;) {
         const size_t count = source.read(samples.data(), samples.size());
+        for (size_t i = 0; i < count; ++i) {
+            lowest_ = std::min(lowest_, static_cast<int>(samples[i]));
+            highest_ = std::max(highest_, static_cast<int>(samples[i]));
+        }
         if (status)
             status->take(samples.data(), static_cast<uint32_t>(count), hearing());
         for (const auto& decoder : decoders_) {
@@ -65,6 +70,12 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         }
     }
     hand_on(take, true);
+}
+
+bool RecordingReader::silent() const
+{
+    // A steady level, wherever it lies (an all-zero unsigned file reads as the bottom of the range), is no sound.
+    return highest_ - lowest_ < 2 * kSilentBelow;
 }
 
 Hearing RecordingReader::hearing() const

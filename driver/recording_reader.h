@@ -24,11 +24,17 @@ public:
     void read(SoundSource& source, LiveStatus* status, const std::function<void(const TapePlace&)>& take);
     // What the best-placed measure hears now: the one furthest into a block, else one that hears carrier.
     Hearing hearing() const;
+    // True when every sample read so far lay within a silent span (all zero, or a steady level).
+    bool silent() const;
+    // True when the source gave no sample at all.
+    bool empty() const { return highest_ < lowest_; }
 
 private:
     void take_blocks(Decoder& decoder);
     void hand_on(const std::function<void(const TapePlace&)>& take, bool all);
 
     std::vector<std::unique_ptr<Decoder>> decoders_;
+    int lowest_ = 127;    // the lowest sample read
+    int highest_ = -128;  // the highest
     PlaceGatherer places_;
 };

@@ -28,6 +28,13 @@ std::string no_block_remedy(const RemedyFacts& f)
     if (f.input == Input::kChannels && f.other_channel >= 0 && f.used_channel_peak < kSilentBelow &&
         f.other_channel_peak >= kSignalLevel)
         return other_channel_advice(f.channel, f.other_channel);
+    if (f.silent && f.input == Input::kSoundCard)
+        return "Nothing but silence came in: check the cable and the capture volume, and that the tape plays.";
+    if (f.empty && f.input != Input::kSoundCard)
+        return "The recording holds no sound at all: it is empty, or cut short before its first sample.";
+    if (f.silent)
+        return "The recording is silent: no sound of a tape is in it (check that the tape played, and the cable "
+               "and the volume when it was recorded).";
     if (f.input == Input::kRaw)
         return "It was read as raw " + std::string(f.raw_signed ? "signed" : "unsigned") + " 8-bit samples at " +
                std::to_string(f.raw_rate) +

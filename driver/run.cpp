@@ -13,6 +13,7 @@
 #include "platform/stop_signal.h"
 #include "platform/system.h"
 #include "sources/soundcard_source.h"
+#include "sources/standard_streams.h"
 #include "tape/tape_name.h"
 
 namespace {
@@ -61,6 +62,10 @@ int source_failed(const ConversionResult& result, const Settings& settings)
 int image_failed(const ConversionResult& result, const Settings& settings)
 {
     const std::string image = settings.output_name;
+    if (names_standard_output(settings.output_name) && result.status == ConversionStatus::kImageWriteFailed)
+        return report("could not write the image to standard output" + because(result.reason), kExitImageFailed);
+    if (names_standard_output(settings.output_name) && result.status == ConversionStatus::kImageNotCreated)
+        return report("could not write the image to standard output" + because(result.reason), kExitImageFailed);
     switch (result.status) {
     case ConversionStatus::kImageIsInput:
         return report("will not write the image " + image + " over the recording " + result.same_input +
@@ -124,7 +129,7 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
         std::fprintf(stderr, "%s\n", no_block_remedy(result.facts).c_str());
         return kExitNoBlock;
     }
-    result.report.print(stderr, settings.output_name);
+    result.report.print(stderr, names_standard_output(settings.output_name) ? "standard output" : settings.output_name);
     if (code == kExitSuccess && result.report.incomplete())
         code = kExitIncomplete;
     return code;
@@ -134,8 +139,14 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
 int run_program(int argc, char** argv)
 {
     const CommandLine line = parse_command_line(argc, argv);
+    if (line.show_version) {
+        std::printf("%s\n", version_line().c_str());
+        return kExitSuccess;
+    }
     if (line.status == kInvalidOption)
         report(line.fault, kInvalidOption);
+    if (!line.stray_words.empty())
+        std::fprintf(stderr, "%s\n", line.stray_words.c_str());
     if (line.status != kRun)
         return line.status;
     const Settings& settings = line.settings;
@@ -145,10 +156,20 @@ int run_program(int argc, char** argv)
         return kExitSuccess;
     }
 
+    RunOutput output;
+    if (names_standard_output(settings.output_name)) {
+        // The image's bytes alone go to standard output; a terminal would show them as garbage.
+        if (is_terminal(stdout))
+            return report(
+                "will not write the image to standard output: it is a terminal (send it to a file or a "
+                "pipe, or name the image with -o)",
+                kExitImageFailed);
+        output.progress = stderr;
+        ignore_broken_pipe();
+    }
     install_stop_handlers();
     const bool capturing = settings.input_names.empty();
     LiveStatus status(stderr, is_terminal(stderr));
-    RunOutput output;
     if (capturing)
         output.status = &status;
     std::vector<RunInput> inputs = run_inputs(settings);

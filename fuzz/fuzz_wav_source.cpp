@@ -5,10 +5,15 @@
 // zero pad byte after an odd chunk is skipped when a chunk id follows it),
 // the samples from the start of the data to its end when its size fits in
 // the file, else to the end of the file, and the channel chosen, which the
-// input's size picks so that every choice gets its turn.
+// input's size picks so that every choice gets its turn. The same bytes are
+// then read as they would come through a pipe: walked once, the first data
+// chunk taken (a format chunk must come before it), its size counted unless
+// it is 0 or 0xFFFFFFFF.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "sources/wav_file_source.h"
 
 namespace {
+
+constexpr const char* kNullDevice = "/dev/null";
 
 struct Expected {
     bool opens = false;
@@ -70,7 +77,8 @@ double value(const uint8_t* p, const Format& f)
     return static_cast<double>(static_cast<int64_t>(raw ^ sign) - static_cast<int64_t>(sign));
 }
 
-Expected model(const uint8_t* data, size_t size, int32_t choice)
+// streaming: read as through a pipe, where the walk ends at the first data chunk.
+Expected model(const uint8_t* data, size_t size, int32_t choice, bool streaming)
 {
     Expected e;
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
@@ -107,9 +115,16 @@ Expected model(const uint8_t* data, size_t size, int32_t choice)
             format = f;
             format_seen = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
+            if (streaming && !format_seen)
+                return e;
             data_start = static_cast<int64_t>(pos);
             data_size = chunk_size;
+            if (streaming)
+                break;
         }
+        // Through a pipe a chunk cut short by the end ends the walk without data.
+        if (streaming && pos + chunk_size > size)
+            return e;
         pos += chunk_size;
         if (chunk_size % 2 != 0 && pos + 5 <= size && data[pos] == 0) {
             bool id = true;
@@ -125,8 +140,11 @@ Expected model(const uint8_t* data, size_t size, int32_t choice)
 
     const size_t width = format.bits / 8;
     const size_t stride = width * format.channels;
-    const bool fits = data_size != 0 && data_size != 0xFFFFFFFF && data_start + data_size <= size;
-    const size_t end = fits ? static_cast<size_t>(data_start + data_size) : size;
+    const bool known = data_size != 0 && data_size != 0xFFFFFFFF;
+    const bool fits = known && data_start + data_size <= size;
+    // Through a pipe a known size counts even when the input ends before it.
+    const size_t end =
+        fits || (streaming && known) ? static_cast<size_t>(std::min<uint64_t>(data_start + data_size, size)) : size;
     const bool mix = choice == kChannelMix && format.channels > 1;
     size_t channel = choice >= 1 ? static_cast<size_t>(choice - 1) : 0;
     if (choice == kChannelRight && format.channels > 1)
@@ -157,30 +175,14 @@ void check_closed(const WavFileSource& source)
     check(source.frame_buffer == nullptr, "frame buffer left set");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Reads every sample of source, opened or refused, against what the model expects.
+void check_reading(WavFileSource& source, bool opened, const Expected& expected)
 {
-    static const char* path = scratch_path("source.wav");
-    if (!write_file(path, data, size))
-        return 0;
-
-    // A file that cannot be opened: refused with the message and the system's reason, nothing held.
-    WavFileSource missing(kChannelLeft);
-    check(!missing.open("/nonexistent-cassora-fuzz/x.wav"), "a missing file opened");
-    check(!missing.failure().message.empty() && missing.failure().error_number != 0,
-          "a missing file set no message or reason");
-    check_closed(missing);
-
-    const int32_t choice = channel_choice(size);
-    const Expected expected = model(data, size, choice);
-    WavFileSource source(choice);
-    const bool opened = source.open(path);
     if (!opened) {
         check(!expected.opens, "a readable file was refused");
         check(!source.failure().message.empty(), "a refusal without a message");
         check_closed(source);
-        return 0;
+        return;
     }
     check(expected.opens, "a file that should be refused opened");
     check(source.get_sample_rate() == expected.rate, "wrong sample rate");
@@ -198,5 +200,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     check(source.close(), "close returned false");
     check_closed(source);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const char* path = scratch_path("source.wav");
+    if (!write_file(path, data, size))
+        return 0;
+
+    // A file that cannot be opened: refused with the message and the system's reason, nothing held.
+    WavFileSource missing(kChannelLeft);
+    check(!missing.open("/nonexistent-cassora-fuzz/x.wav"), "a missing file opened");
+    check(!missing.failure().message.empty() && missing.failure().error_number != 0,
+          "a missing file set no message or reason");
+    check_closed(missing);
+
+    const int32_t choice = channel_choice(size);
+    WavFileSource source(choice);
+    check_reading(source, source.open(path), model(data, size, choice, false));
+
+    // The same bytes as through a pipe: standard input is empty, so every byte is one handed first.
+    static const bool quiet_input = std::freopen(kNullDevice, "rb", stdin) != nullptr;
+    check(quiet_input, "standard input could not be emptied");
+    WavFileSource piped(choice);
+    piped.hand_first(std::vector<uint8_t>(data, data + size));
+    check_reading(piped, piped.open("-"), model(data, size, choice, true));
     return 0;
 }

@@ -573,3 +573,13 @@ const char* sound_hardware_name()
 {
     return "ALSA";
 }
+
+const char* no_input_message()
+{
+    return "No ALSA capture device found (arecord -l lists the cards ALSA sees)";
+}
+
+std::string capture_library_version()
+{
+    return std::string("ALSA ") + snd_asoundlib_version();
+}

@@ -69,3 +69,7 @@ struct CaptureDevice {
 const CaptureDevice& capture_platform();
 // The sound hardware the backend captures through, as the help names it ("ALSA").
 const char* sound_hardware_name();
+// Why a capture cannot start when the backend finds no input at all, in the system's own terms.
+const char* no_input_message();
+// The capture library this build uses and its version, for --version ("ALSA 1.2.8"); empty when none.
+std::string capture_library_version();

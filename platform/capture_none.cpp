@@ -51,3 +51,13 @@ const char* sound_hardware_name()
 {
     return "No";
 }
+
+std::string capture_library_version()
+{
+    return "";
+}
+
+const char* no_input_message()
+{
+    return "No sound input found";
+}

@@ -302,3 +302,13 @@ const char* sound_hardware_name()
 {
     return "Windows";
 }
+
+std::string capture_library_version()
+{
+    return "";
+}
+
+const char* no_input_message()
+{
+    return "No wave input devices installed";
+}

@@ -12,6 +12,12 @@ void install_stop_handlers();
 
 // Standard input, output and error carry their bytes unchanged (no CR LF on any platform).
 void use_binary_standard_streams();
+// A write to a pipe whose reader has gone fails (EPIPE) rather than ending the program.
+void ignore_broken_pipe();
+// A new descriptor for standard output, for the image to be written to; -1 with errno set.
+int duplicate_standard_output();
+// Points fd at the null device, so that what is still written to it goes nowhere; false on failure.
+bool send_to_null_device(int fd);
 
 // True when stream writes to a terminal (a console on Windows), where a line
 // may be drawn over in place.

@@ -34,6 +34,26 @@ void install_stop_handlers()
 
 void use_binary_standard_streams() {}
 
+void ignore_broken_pipe()
+{
+    signal(SIGPIPE, SIG_IGN);
+}
+
+int duplicate_standard_output()
+{
+    return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+bool send_to_null_device(int fd)
+{
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return false;
+    const bool sent = dup2(null, fd) >= 0;
+    close(null);
+    return sent;
+}
+
 bool is_terminal(FILE* stream)
 {
     return isatty(fileno(stream)) == 1;

@@ -30,6 +30,24 @@ void use_binary_standard_streams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// Windows has no SIGPIPE: a write to a closed pipe fails as it is.
+void ignore_broken_pipe() {}
+
+int duplicate_standard_output()
+{
+    return _dup(_fileno(stdout));
+}
+
+bool send_to_null_device(int fd)
+{
+    const int null = _open("NUL", _O_WRONLY | _O_BINARY);
+    if (null < 0)
+        return false;
+    const bool sent = _dup2(null, fd) == 0;
+    _close(null);
+    return sent;
+}
+
 namespace {
 // The console screen stream writes to; false when it writes elsewhere (NUL is a character device too).
 bool console_screen(FILE* stream, CONSOLE_SCREEN_BUFFER_INFO& info)

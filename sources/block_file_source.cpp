@@ -5,11 +5,20 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "platform/stop_signal.h"
+#include "platform/system.h"
+#include "sources/standard_streams.h"
 
 bool BlockFileSource::open_file(const char* name)
 {
+    if (names_standard_stream(name)) {
+        file = stdin;
+        owns_file_ = false;
+        as_it_comes_ = true;
+        return true;
+    }
     // Some systems open a folder like a file and then read nothing from it;
     // it is not a recording, so it is refused like a file that is not there.
     std::error_code ignored;
@@ -18,9 +27,38 @@ bool BlockFileSource::open_file(const char* name)
     file = name && !folder ? std::fopen(name, "rb") : nullptr;
     if (!file)
         return fail(kCannotOpen, errno);
+    owns_file_ = true;
+    as_it_comes_ = !std::filesystem::is_regular_file(name, ignored);
     // The samples are read past stdio (read_input), which a stdio buffer would confuse.
     std::setvbuf(file, nullptr, _IONBF, 0);
     return true;
+}
+
+void BlockFileSource::hand_first(std::vector<uint8_t> bytes)
+{
+    first_ = std::move(bytes);
+    first_at_ = 0;
+}
+
+size_t BlockFileSource::read_bytes(void* buffer, size_t size)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    const size_t held = std::min(size, first_.size() - first_at_);
+    if (held > 0)
+        std::memcpy(out, first_.data() + first_at_, held);
+    first_at_ += held;
+    if (first_at_ == first_.size()) {
+        first_.clear();
+        first_at_ = 0;
+    }
+    return held + (held < size ? read_input(file, out + held, size - held) : 0);
+}
+
+void BlockFileSource::put_back(const uint8_t* bytes, size_t size)
+{
+    first_.erase(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(first_at_));
+    first_.insert(first_.begin(), bytes, bytes + size);
+    first_at_ = 0;
 }
 
 bool BlockFileSource::allocate_samples()
@@ -89,8 +127,9 @@ bool BlockFileSource::close()
 {
     delete[] samples;
     samples = nullptr;
-    if (file)
+    if (file && owns_file_)
         std::fclose(file);
     file = nullptr;
+    owns_file_ = false;
     return true;
 }

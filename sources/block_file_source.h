@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "sources/sound_source.h"
 
@@ -20,8 +21,10 @@ public:
     bool at_end() final;
     // Copies whole runs of the block at a time.
     size_t read(int8_t* out, size_t count) final;
-    // Frees the buffers and closes the file; always true.
+    // Frees the buffers and closes the file (standard input stays open); always true.
     bool close() override;
+    // Bytes already taken from the start of the input (to tell its kind): handed out before the rest of it.
+    void hand_first(std::vector<uint8_t> bytes);
 
     FILE* file = nullptr;
     uint8_t* samples = nullptr;  // the current block, signed
@@ -32,8 +35,14 @@ public:
 protected:
     // Reads the next block into samples (signed); returns how many samples it holds.
     virtual int32_t read_samples() = 0;
-    // Opens name, or notes the failure (with the system's reason) and returns false.
+    // Opens name ("-": standard input), or notes the failure (with the system's reason) and returns false.
     bool open_file(const char* name);
+    // Up to size bytes of the input: those handed first, then the file's; fewer only at its end (read_input).
+    size_t read_bytes(void* buffer, size_t size);
+    // Puts bytes just read back in front of the input, for the next read_bytes.
+    void put_back(const uint8_t* bytes, size_t size);
+    // True when the input cannot be gone back in: standard input, a pipe, a FIFO. It is read as it comes.
+    bool read_as_it_comes() const { return as_it_comes_; }
     // Allocates the samples buffer; false, with the file closed, when memory is short.
     bool allocate_samples();
     // Starts reading: the first block comes in at once.
@@ -45,4 +54,9 @@ protected:
 
 private:
     void refill();
+
+    std::vector<uint8_t> first_;  // bytes handed out before the file's
+    size_t first_at_ = 0;         // the next of them
+    bool owns_file_ = false;      // false for standard input
+    bool as_it_comes_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "sources/input_level.h"
 #include "sources/wav_file_source.h"
@@ -42,6 +43,7 @@ void ChannelLevels::start(const SampleFrameLayout& layout)
     channel = layout.channel;
     other_channel = layout.channels > 1 && !layout.mix ? (layout.channel == 0 ? 1 : 0) : -1;
     used_peak = other_peak = 0;
+    std::fill(std::begin(other_peaks), std::end(other_peaks), 0);
 }
 
 void ChannelLevels::follow(const SampleFrameLayout& layout, const uint8_t* frames, const uint8_t* samples,
@@ -53,14 +55,23 @@ void ChannelLevels::follow(const SampleFrameLayout& layout, const uint8_t* frame
     used_peak = std::max(used_peak, peak_level(samples, count));
     if (other_channel < 0 || other_peak >= kSignalLevel)
         return;
-    // A glimpse of each block is enough to tell a signal from silence.
+    // A glimpse of each block of every other channel is enough to tell a signal from silence.
     constexpr int32_t kGlimpse = 4096;
     uint8_t other[kGlimpse];
-    SampleFrameLayout other_layout = layout;
-    other_layout.channel = other_channel;
     const int32_t looked_at = std::min(count, kGlimpse);
-    reduce_sample_frames(other_layout, frames, looked_at, other);
-    other_peak = std::max(other_peak, peak_level(other, looked_at));
+    for (int32_t c = 0; c < layout.channels && c < static_cast<int32_t>(kMaxChannels); ++c) {
+        if (c == channel)
+            continue;
+        SampleFrameLayout other_layout = layout;
+        other_layout.channel = c;
+        reduce_sample_frames(other_layout, frames, looked_at, other);
+        other_peaks[c] = std::max(other_peaks[c], peak_level(other, looked_at));
+        // The loudest other channel is the one to name; the first on a tie.
+        if (other_peaks[c] > other_peak) {
+            other_peak = other_peaks[c];
+            other_channel = c;
+        }
+    }
 }
 
 bool ChannelLevels::other_carries_signal() const

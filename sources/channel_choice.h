@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sources/sample_frames.h"
+#include "sources/wav_format.h"
 
 // What -c asks of a recording of several channels, for the recordings read
 // through libsndfile: the channel taken, as the WAV reader takes it, and the
@@ -17,12 +18,14 @@ bool choose_channel(int32_t choice, int32_t channels, const char* what, SampleFr
                     size_t size);
 
 // The largest 8-bit levels seen, up to kSignalLevel, on the channel read
-// and, in a recording of more than one read one channel at a time, on another.
+// and, in a recording of more than one read one channel at a time, on each
+// other channel: other_channel is the loudest of them.
 struct ChannelLevels {
     int32_t channel = 0;         // the channel read, from 0
-    int32_t other_channel = -1;  // the other channel looked at, from 0; -1 when none
+    int32_t other_channel = -1;  // the loudest other channel so far (at first the first), from 0; -1 when none
     int used_peak = 0;
-    int other_peak = 0;
+    int other_peak = 0;                  // other_channel's
+    int other_peaks[kMaxChannels] = {};  // each channel's but the one read
 
     // Starts over for the channels of layout.
     void start(const SampleFrameLayout& layout);

@@ -8,7 +8,6 @@
 #include "platform/stop_signal.h"
 
 namespace {
-constexpr const char* kNoDevices = "No wave input devices installed";
 constexpr const char* kNoSuitableDevice = "No suitable devices found (1)";
 constexpr const char* kOpenRefused = "No suitable wave devices found (2)";
 constexpr const char* kNoMemory = "not enough memory for the capture buffers";
@@ -72,7 +71,7 @@ bool SoundcardSource::open(const char*)
         if (count < 1) {
             // A build without sound input says so rather than blaming the machine.
             const char* reason = device->last_error ? device->last_error() : nullptr;
-            return fail(reason ? reason : kNoDevices);
+            return fail(reason ? reason : no_input_message());
         }
         // Among equally good devices the highest id wins; the scan only decides the rate.
         for (int id = count - 1; id >= 0; --id) {

@@ -22,17 +22,8 @@ constexpr const char* kNotWav = "doesn't appear to be a valid wav file";
 constexpr const char* kShortFormat = "wav file format chunk is incomplete";
 constexpr const char* kNoFormat = "wav file has no format chunk";
 constexpr const char* kNoData = "wav file has no data chunk";
-
-// The largest distance from the centre line among count samples.
-int peak_level(const uint8_t* samples, int32_t count)
-{
-    int peak = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int sample = static_cast<int8_t>(samples[i]);
-        peak = std::max(peak, sample < 0 ? -sample : sample);
-    }
-    return peak;
-}
+constexpr const char* kDataFirst =
+    "wav file's data comes before its format chunk, which a pipe cannot go back for (give it as a file)";
 
 bool looks_like_id(const uint8_t* p)
 {
@@ -54,23 +45,25 @@ void skip_pad_byte(FILE* file)
     file_seek_to(file, padded ? at + 1 : at);
 }
 
-// Reads a format chunk's fields, all of them before any is judged, so that a
-// refusal can say what the file holds; returns the refusal, or null. Counts
-// how many bytes of the chunk it read.
-const char* read_format(FILE* file, uint32_t size, WavFormat& format, uint32_t& read, char* message,
+// Reads a format chunk's fields through read (which answers whether it got
+// all it was asked for), all of them before any is judged, so that a refusal
+// can say what the file holds; returns the refusal, or null. Counts how many
+// bytes of the chunk it read.
+template <class Read>
+const char* read_format(Read&& read, uint32_t size, WavFormat& format, uint32_t& bytes_read, char* message,
                         size_t message_size)
 {
     uint8_t fields[kExtensibleFieldsSize];
-    read = 0;
-    if (size < kFormatFieldsSize || std::fread(fields, 1, kFormatFieldsSize, file) != kFormatFieldsSize)
+    bytes_read = 0;
+    if (size < kFormatFieldsSize || !read(fields, kFormatFieldsSize))
         return kShortFormat;
-    read = kFormatFieldsSize;
+    bytes_read = kFormatFieldsSize;
     format = parse_format_fields(fields);
     if (format.extensible) {
         const uint32_t more = kExtensibleFieldsSize - kFormatFieldsSize;
-        if (size < kExtensibleFieldsSize || std::fread(fields + kFormatFieldsSize, 1, more, file) != more)
+        if (size < kExtensibleFieldsSize || !read(fields + kFormatFieldsSize, more))
             return kShortFormat;
-        read = kExtensibleFieldsSize;
+        bytes_read = kExtensibleFieldsSize;
         parse_extensible_fields(fields, format);
     }
     return judge_format(format, message, message_size);
@@ -97,7 +90,8 @@ const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
         const uint32_t size = little_endian(chunk + kChunkIdSize, 4);
         uint32_t read = 0;
         if (std::memcmp(chunk, kFormatId, kChunkIdSize) == 0) {
-            if (const char* refused = read_format(file, size, format, read, refusal, sizeof refusal))
+            const auto from_file = [this](uint8_t* to, uint32_t n) { return std::fread(to, 1, n, file) == n; };
+            if (const char* refused = read_format(from_file, size, format, read, refusal, sizeof refusal))
                 return refused;
             format_seen = true;
         } else if (std::memcmp(chunk, kDataId, kChunkIdSize) == 0) {
@@ -117,25 +111,69 @@ const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
     return choose_layout(format);
 }
 
+bool WavFileSource::skip_stream(uint32_t count)
+{
+    uint8_t scrap[4096];
+    while (count > 0) {
+        const uint32_t part = count < sizeof scrap ? count : static_cast<uint32_t>(sizeof scrap);
+        if (read_bytes(scrap, part) != part)
+            return false;
+        count -= part;
+    }
+    return true;
+}
+
+// As skip_pad_byte, looking ahead by reading and putting back what is not skipped.
+void WavFileSource::skip_stream_pad_byte()
+{
+    uint8_t next[1 + kChunkIdSize];
+    const size_t got = read_bytes(next, sizeof next);
+    const bool padded = got == sizeof next && next[0] == 0 && looks_like_id(next + 1);
+    put_back(next + (padded ? 1 : 0), got - (padded ? 1 : 0));
+}
+
+const char* WavFileSource::walk_stream()
+{
+    const auto take = [this](uint8_t* to, uint32_t n) { return read_bytes(to, n) == n; };
+    uint8_t header[kRiffHeaderSize];
+    if (!take(header, sizeof header) || std::memcmp(header, kRiffId, kChunkIdSize) != 0 ||
+        std::memcmp(header + kChunkHeaderSize, kWaveId, kChunkIdSize) != 0)
+        return kNotWav;
+
+    WavFormat format;
+    bool format_seen = false;
+    for (;;) {
+        uint8_t chunk[kChunkHeaderSize];
+        if (!take(chunk, sizeof chunk))
+            return format_seen ? kNoData : kNoFormat;
+        const uint32_t size = little_endian(chunk + kChunkIdSize, 4);
+        uint32_t read = 0;
+        if (std::memcmp(chunk, kFormatId, kChunkIdSize) == 0) {
+            if (const char* refused = read_format(take, size, format, read, refusal, sizeof refusal))
+                return refused;
+            format_seen = true;
+        } else if (std::memcmp(chunk, kDataId, kChunkIdSize) == 0) {
+            if (!format_seen)
+                return kDataFirst;
+            // A size left unknown by a recorder still writing: the samples run to the end.
+            data_left = size == 0 || size == kSizeUnknown ? -1 : size;
+            return choose_layout(format);
+        }
+        if (!skip_stream(size - read))
+            return format_seen ? kNoData : kNoFormat;
+        if (size % 2 != 0)
+            skip_stream_pad_byte();
+    }
+}
+
 const char* WavFileSource::choose_layout(const WavFormat& format)
 {
     layout.is_float = format.tag == kFormatFloat;
     layout.sample_bytes = static_cast<int32_t>(format.bits / 8);
-    layout.channels = static_cast<int32_t>(format.channels);
-    // A file of one channel gives it whatever was chosen, unless a number names another.
-    layout.mix = channel_choice == kChannelMix && layout.channels > 1;
-    layout.channel = 0;
-    if (channel_choice == kChannelRight && layout.channels > 1) {
-        layout.channel = 1;
-    } else if (channel_choice > layout.channels) {
-        std::snprintf(refusal, sizeof refusal, "wav file has %d channel%s; there is no channel %d to take with -c",
-                      layout.channels, layout.channels == 1 ? "" : "s", channel_choice);
+    if (!choose_channel(channel_choice, static_cast<int32_t>(format.channels), "wav file", layout, refusal,
+                        sizeof refusal))
         return refusal;
-    } else if (channel_choice >= 1) {
-        layout.channel = channel_choice - 1;
-    }
-    used_channel_peak = other_channel_peak = 0;
-    other_channel = layout.channels > 1 && !layout.mix ? (layout.channel == 0 ? 1 : 0) : -1;
+    levels.start(layout);
     sample_rate = static_cast<int32_t>(format.rate);
     return nullptr;
 }
@@ -146,16 +184,19 @@ bool WavFileSource::open(const char* name)
         return false;
     int64_t data_start = -1;
     uint32_t data_size = 0;
-    if (const char* refused = walk_chunks(data_start, data_size)) {
+    const bool as_it_comes = read_as_it_comes();
+    if (const char* refused = as_it_comes ? walk_stream() : walk_chunks(data_start, data_size)) {
         close();
         return fail(refused);
     }
-    // Chunks after the data (text, tags, cue points) are not tape signal. A
-    // size that is unknown or runs past the end belongs to a recording cut
-    // short or still being written: everything there is is read.
-    const int64_t length = file_length(file);
-    const bool size_fits = data_size != 0 && data_size != kSizeUnknown && data_start + data_size <= length;
-    data_left = size_fits ? data_size : -1;
+    if (!as_it_comes) {
+        // Chunks after the data (text, tags, cue points) are not tape signal. A
+        // size that is unknown or runs past the end belongs to a recording cut
+        // short or still being written: everything there is is read.
+        const int64_t length = file_length(file);
+        const bool size_fits = data_size != 0 && data_size != kSizeUnknown && data_start + data_size <= length;
+        data_left = size_fits ? data_size : -1;
+    }
 
     if (!allocate_samples())
         return false;
@@ -164,7 +205,7 @@ bool WavFileSource::open(const char* name)
         close();
         return fail(kNoMemory);
     }
-    if (!file_seek_to(file, data_start)) {
+    if (!as_it_comes && !file_seek_to(file, data_start)) {
         close();
         return fail(kNotWav);
     }
@@ -178,25 +219,12 @@ int32_t WavFileSource::read_samples()
     size_t wanted = frame_bytes * kBlockSamples;
     if (data_left >= 0 && static_cast<uint64_t>(data_left) < wanted)
         wanted = static_cast<size_t>(data_left);
-    const size_t bytes = read_input(file, frame_buffer, wanted);
+    const size_t bytes = read_bytes(frame_buffer, wanted);
     if (data_left >= 0)
         data_left -= static_cast<int64_t>(bytes);
     const auto frames = static_cast<int32_t>(bytes / frame_bytes);  // a partial last frame is dropped
     reduce_sample_frames(layout, frame_buffer, frames, samples);
-    // Once the channel read carries a signal the levels say nothing more.
-    if (used_channel_peak >= kSignalLevel)
-        return frames;
-    used_channel_peak = std::max(used_channel_peak, peak_level(samples, frames));
-    if (other_channel >= 0 && other_channel_peak < kSignalLevel) {
-        // A glimpse of each block is enough to tell a signal from silence.
-        constexpr int32_t kGlimpse = 4096;
-        uint8_t other[kGlimpse];
-        SampleFrameLayout other_layout = layout;
-        other_layout.channel = other_channel;
-        const int32_t looked_at = std::min(frames, kGlimpse);
-        reduce_sample_frames(other_layout, frame_buffer, looked_at, other);
-        other_channel_peak = std::max(other_channel_peak, peak_level(other, looked_at));
-    }
+    levels.follow(layout, frame_buffer, samples, frames);
     return frames;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "sources/block_file_source.h"
+#include "sources/channel_choice.h"
 #include "sources/sample_frames.h"
 #include "sources/wav_format.h"
 
@@ -23,7 +24,9 @@ public:
     explicit WavFileSource(int32_t channel_choice) : channel_choice(channel_choice) {}
     ~WavFileSource() override { close(); }
     // Walks the chunks, takes the last format and the last data chunk, reads
-    // the first block; false with a message for a file it cannot read.
+    // the first block; false with a message for a file it cannot read. An
+    // input read as it comes (standard input, a pipe, a FIFO) is walked once
+    // to its first data chunk, which a format chunk must come before.
     bool open(const char* name) override;
     // Frees both buffers and closes the file; always true.
     bool close() override;
@@ -32,18 +35,18 @@ public:
     SampleFrameLayout layout;
     int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file
     char refusal[200] = {};  // a refusal that names what the file holds
-    // The largest 8-bit level seen so far (up to kSignalLevel) on the channel
-    // read and, in a file of more than one, on another: a silent channel
-    // read while another carries the tape shows here. other_channel is that
-    // one, from 0.
-    int used_channel_peak = 0;
-    int other_channel_peak = 0;
-    int32_t other_channel = -1;
+    // The largest 8-bit levels seen so far (up to kSignalLevel) on the
+    // channel read and on the others: a silent channel read while another
+    // carries the tape shows here.
+    ChannelLevels levels;
 
 protected:
     int32_t read_samples() override;
 
 private:
     const char* walk_chunks(int64_t& data_start, uint32_t& data_size);
+    const char* walk_stream();
+    bool skip_stream(uint32_t count);
+    void skip_stream_pad_byte();
     const char* choose_layout(const WavFormat& format);
 };

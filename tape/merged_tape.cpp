@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
@@ -63,6 +64,36 @@ PassBlocks MergedTape::begin_recording(const std::string& name)
     PassBlocks pass;
     pass.recording = static_cast<int>(recordings.size()) - 1;
     return pass;
+}
+
+bool MergedTape::shares_a_block(const PassBlocks& pass) const
+{
+    std::set<int32_t> contents, headers;
+    for (const TapeSlot& slot : slots) {
+        contents.insert(slot.content);
+        headers.insert(slot.header);
+        for (const DamagedReading& damaged : slot.damaged)
+            headers.insert(damaged.header);
+    }
+    contents.erase(kNoBlock);
+    headers.erase(kNoBlock);
+    bool pass_holds_one = false;
+    for (const TapeSlot& slot : pass.slots) {
+        std::vector<int32_t> seen = {slot.header};
+        for (const DamagedReading& damaged : slot.damaged)
+            seen.push_back(damaged.header);
+        if (slot.content != kNoBlock && contents.count(slot.content))
+            return true;
+        for (const int32_t header : seen) {
+            if (header == kNoBlock)
+                continue;
+            pass_holds_one = true;
+            if (headers.count(header))
+                return true;
+        }
+        pass_holds_one = pass_holds_one || slot.content != kNoBlock;
+    }
+    return !pass_holds_one || (contents.empty() && headers.empty());
 }
 
 void MergedTape::merge_recording(PassBlocks pass)

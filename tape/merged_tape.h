@@ -21,6 +21,8 @@ struct MergedTape {
     PassBlocks begin_recording(const std::string& name);
     // Takes the blocks of a recording into the merge.
     void merge_recording(PassBlocks pass);
+    // True when pass read a block (whole, or its header) that the merge holds, or either holds none.
+    bool shares_a_block(const PassBlocks& pass) const;
     // Writes the merged tape as a clean pass would have been written: every
     // file in tape order, each from block 0 on while its blocks follow one
     // another; a block missing leaves the rest of its file out, unless the

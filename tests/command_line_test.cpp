@@ -31,6 +31,7 @@ const std::string kHelp =
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
     "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
     "\t-d picks the sound input - list shows them\n"
+    "\t--version (or -V) shows the version and the libraries it was built with\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
     "\tworks with or without spaces between options and parameters\n"

@@ -21,10 +21,10 @@ constexpr const char* kNoData = "ERROR : wav file has no data chunk: $IN\n";
 constexpr const char* kNoFile = "ERROR : could not open named file: $IN (No such file or directory)\n";
 constexpr const char* kFolder = "ERROR : could not open named file: $IN (Is a directory)\n";
 constexpr const char* kWhole = "Wrote $OUT: 2 files in 3 blocks; every file came through whole.\n";
-constexpr const char* kNothingRaw =
+// A recording without one sample says so, whatever its kind.
+constexpr const char* kNothingAtAll =
     "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
-    "It was read as raw unsigned 8-bit samples at 22050 per second; if it was recorded otherwise, give its rate "
-    "with -f and its sample form with -t.\n";
+    "The recording holds no sound at all: it is empty, or cut short before its first sample.\n";
 constexpr const char* kNothingWav =
     "ERROR : no tape block was read whole from $IN (no damaged block either)\n"
     "Check that it is a recording of a tape, neither too quiet nor clipped.\n";
@@ -74,7 +74,7 @@ std::vector<Case> input_cases()
         {"missing raw file", "", {}, false, {}, 3, kNoFile, -1},
         {"a folder as a raw file", "dir", {}, true, {}, 3, kFolder, -1},
         {"a folder as a wav file", "dir.wav", {}, true, {}, 3, kFolder, -1},
-        {"zero-length raw file", "empty.raw", {}, false, {}, 6, kNothingRaw, -1},
+        {"zero-length raw file", "empty.raw", {}, false, {}, 6, kNothingAtAll, -1},
         {"zero-length wav file", "empty.wav", {}, false, {}, 3, kNotWav, -1},
         {"a clean wav", "t.wav", wav, false, {}, 0, kWhole, 3},
         {"wav rate all ones", "r.wav", with_rate(wav, 0xFFFFFFFF), false, {}, 3, bad_rate("4294967295"), -1},
@@ -135,7 +135,7 @@ TEST(Faults, WavCutInsideItsHeader)
                           : cut < 20 ? kNoFormat
                           : cut < 36 ? kShortFormat
                           : cut < 44 ? kNoData
-                                     : kNothingWav;
+                                     : kNothingAtAll;
         check_run({"header cut",
                    "cut.wav",
                    std::vector<uint8_t>(wav.begin(), wav.begin() + cut),

@@ -264,6 +264,41 @@ TEST(MergedRecordings, TwoWholeRecordingsGiveTheImageOfOne)
     }
 }
 
+// One recording given twice, by any path, is read once; two tapes with no block in common are merged with a warning.
+TEST(MergedRecordings, OneRecordingTwiceOrTwoTapes)
+{
+    TempDir dir;
+    const std::string a = dir.write("a.wav", recording_bytes({"a.wav", small_tape().blocks}));
+    const std::string other =
+        dir.write("other.raw",
+                  recording_bytes({"other.raw", synth::layout_tape({{"OTHER", 0, 0, std::vector<uint8_t>(300, 9)}})}));
+    ASSERT_EQ(run_cassora({"-i", a, "-o", dir.path("alone.uef")}).exit_code, 0);
+
+    const std::string again = dir.path("./a.wav");
+    const ProgramRun twice = run_cassora({"-i", a, "-i", again, "-o", dir.path("twice.uef")});
+    EXPECT_EQ(twice.exit_code, 0);
+    EXPECT_EQ(twice.err, a + " and " + again + " are the same recording: it is read once.\nWrote " +
+                             dir.path("twice.uef") + ": 2 files in 3 blocks; every file came through whole.\n");
+    EXPECT_EQ(decompressed(dir.path("twice.uef")), decompressed(dir.path("alone.uef")));
+
+    const ProgramRun tapes = run_cassora({"-i", a, "-i", other, "-o", dir.path("tapes.uef")});
+    EXPECT_EQ(tapes.exit_code, 0) << tapes.err;
+    EXPECT_EQ(tapes.err.rfind("Recording 2 of 2: " + other + "\n" + other +
+                                  " has no block in common with the recordings before it: another tape? It is merged "
+                                  "all the same.\n",
+                              0),
+              0u)
+        << tapes.err;
+    ASSERT_EQ(run_cassora({"-i", other, "-o", dir.path("other.uef")}).exit_code, 0);
+    EXPECT_EQ(image_blocks(dir.path("tapes.uef")).size(),
+              image_blocks(dir.path("alone.uef")).size() + image_blocks(dir.path("other.uef")).size());
+
+    // Recordings of one tape say nothing of the kind, even when one holds only part of it.
+    const std::string part = dir.write("part.raw", recording_bytes({"part.raw", dropped(small_tape().blocks, 0)}));
+    const ProgramRun same_tape = run_cassora({"-i", a, "-i", part, "-o", dir.path("same.uef")});
+    EXPECT_EQ(same_tape.err.find("no block in common"), std::string::npos) << same_tape.err;
+}
+
 // What is at the image's name afterwards.
 enum class Left { Nothing, AsItWas };
 
@@ -306,13 +341,14 @@ const Refusal kRefusals[] = {
      "b.wav",
      Left::AsItWas},
     // Nothing read whole in any of them.
+    // The same file twice is read once.
     {"no block in any recording",
      {"-i", "$DIR/silence.raw", "-i", "$DIR/silence.raw", "-o", "$DIR/out.uef"},
      6,
-     "Recording 2 of 2: $DIR/silence.raw\n"
+     "$DIR/silence.raw and $DIR/silence.raw are the same recording: it is read once.\n"
      "ERROR : no tape block was read whole from $DIR/silence.raw or $DIR/silence.raw (no damaged block either)\n"
-     "It was read as raw unsigned 8-bit samples at 22050 per second; if it was recorded otherwise, give its rate "
-     "with -f and its sample form with -t.\n",
+     "The recording is silent: no sound of a tape is in it (check that the tape played, and the cable and the "
+     "volume when it was recorded).\n",
      "out.uef",
      Left::AsItWas},
 };

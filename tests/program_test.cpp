@@ -76,6 +76,23 @@ std::vector<uint8_t> right_channel_wav()
     return wav;
 }
 
+// A 16-bit WAV of channels channels with the tape on the one numbered from 0
+// and the others silent; with tape -1, every channel silent.
+std::vector<uint8_t> wav_on_channel(int channels, int tape)
+{
+    const TestTape t = small_tape();
+    synth::WavOptions w;
+    w.sample_rate = t.signal.sample_rate;
+    w.channels = channels;
+    w.tape_channel = tape < 0 ? 0 : tape;
+    const std::vector<float> wave = t.wave();
+    return synth::to_wav_bytes(tape < 0 ? std::vector<float>(wave.size(), 0.0f) : wave, w);
+}
+
+const std::string kSilent =
+    "The recording is silent: no sound of a tape is in it (check that the tape played, and "
+    "the cable and the volume when it was recorded).\n";
+
 const std::string kOldImageBytes = "an earlier image";
 
 // The files of a case, in the test folder; $DIR stands for the folder in
@@ -183,11 +200,74 @@ std::vector<Case> cases()
          {{"silence.raw", std::vector<uint8_t>(50000, 0x80)}, {"out.uef", earlier_image()}},
          {"-i", "$DIR/silence.raw", "-o", "$DIR/out.uef"},
          6,
-         "ERROR : no tape block was read whole from $DIR/silence.raw (no damaged block either)\n"
-         "It was read as raw unsigned 8-bit samples at 22050 per second; if it was recorded otherwise, give its "
-         "rate with -f and its sample form with -t.\n",
+         "ERROR : no tape block was read whole from $DIR/silence.raw (no damaged block either)\n" + kSilent,
          "out.uef",
          Left::AsItWas},
+        // All zero bytes read unsigned: a steady level at the bottom of the range, still no sound.
+        {"all-zero raw samples",
+         {{"zero.raw", std::vector<uint8_t>(50000, 0)}},
+         {"-i", "$DIR/zero.raw", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/zero.raw (no damaged block either)\n" + kSilent,
+         "out.uef",
+         Left::Nothing},
+        {"an all-zero WAV with the peak measure",
+         {{"zero.wav", wav_on_channel(2, -1)}},
+         {"-l", "p", "-i", "$DIR/zero.wav", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/zero.wav (no damaged block either)\n" + kSilent,
+         "out.uef",
+         Left::Nothing},
+        // The tape on another channel is named by the -c that reads it, whichever of 8 it is.
+        {"the tape on channel 6 of 8",
+         {{"eight.wav", wav_on_channel(8, 5)}},
+         {"-i", "$DIR/eight.wav", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/eight.wav (no damaged block either)\n"
+         "Its left channel is silent while its channel 6 carries a signal: try -c 6.\n",
+         "out.uef",
+         Left::Nothing},
+        {"the tape on channel 3 of 4, channel 2 read",
+         {{"four.wav", wav_on_channel(4, 2)}},
+         {"-c", "2", "-i", "$DIR/four.wav", "-o", "$DIR/out.uef"},
+         6,
+         "ERROR : no tape block was read whole from $DIR/four.wav (no damaged block either)\n"
+         "Its right channel is silent while its channel 3 carries a signal: try -c 3.\n",
+         "out.uef",
+         Left::Nothing},
+        {"channel 6 of 8 read with -c 6",
+         {{"eight.wav", wav_on_channel(8, 5)}},
+         {"-c", "6", "-i", "$DIR/eight.wav", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        // Names without options: the help, and on standard error what was probably meant.
+        {"two names without options",
+         {},
+         {"rec.wav", "out.uef"},
+         1,
+         "rec.wav is not an option (options begin with - or /); to convert rec.wav into out.uef: cassora -i rec.wav "
+         "-o out.uef\n",
+         "out.uef",
+         Left::Nothing},
+        // A path from the root begins as an option does, but holds another slash.
+        {"two paths without options",
+         {{"rec.wav", wav}},
+         {"$DIR/rec.wav", "$DIR/out.uef"},
+         1,
+         "$DIR/rec.wav is not an option (options begin with - or /); to convert $DIR/rec.wav into $DIR/out.uef: "
+         "cassora -i $DIR/rec.wav -o $DIR/out.uef\n",
+         "out.uef",
+         Left::Nothing},
+        {"one name without options",
+         {},
+         {"rec.wav"},
+         1,
+         "rec.wav is not an option (options begin with - or /)\n",
+         "out.uef",
+         Left::Nothing},
         {"hiss with the peak measure",
          {{"hiss.wav", wav_of(small_tape().blocks, hissy)}, {"out.uef", earlier_image()}},
          {"-l", "p", "-i", "$DIR/hiss.wav", "-o", "$DIR/out.uef"},
@@ -487,6 +567,41 @@ TEST(Program, ExitCodesMessagesAndWhatIsLeft)
 namespace {
 
 // The recording is refused as the image by whatever path leads to it.
+// --help and --version are taken anywhere on the line, whatever else it holds.
+TEST(Program, LongHelpAndVersionAnywhere)
+{
+    const ProgramRun help = run_cassora({"-h"});
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        bool version;
+    };
+    const Row rows[] = {
+        {"--version alone", {"--version"}, true},
+        {"-V alone", {"-V"}, true},
+        {"--version after a conversion's options", {"-i", "t.wav", "-o", "t.uef", "--version"}, true},
+        {"--version after an invalid option", {"-z", "--VERSION"}, true},
+        {"--version before --help", {"--version", "--help"}, true},
+        {"--help alone", {"--help"}, false},
+        {"--help with a conversion", {"-o", "t.uef", "--help"}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const ProgramRun run = run_cassora(r.args);
+        if (!r.version) {
+            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.out, help.out);
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Cassora 0.3a, built with zlib ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("; reads WAV"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+    }
+    EXPECT_FALSE(file_exists("t.uef")) << "--version converts nothing";
+}
+
 TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
 {
     TempDir dir;

@@ -128,9 +128,9 @@ TEST_P(LosslessRecording, GivesTheSamplesOfTheWav)
         EXPECT_EQ(other_rate, wav_rate);
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected) << "the samples differ";
-        EXPECT_EQ(other.levels.other_channel, wav.other_channel);
-        EXPECT_EQ(other.levels.used_peak, wav.used_channel_peak);
-        EXPECT_EQ(other.levels.other_peak, wav.other_channel_peak);
+        EXPECT_EQ(other.levels.other_channel, wav.levels.other_channel);
+        EXPECT_EQ(other.levels.used_peak, wav.levels.used_peak);
+        EXPECT_EQ(other.levels.other_peak, wav.levels.other_peak);
     }
 }
 

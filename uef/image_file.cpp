@@ -31,12 +31,12 @@ bool ImageFile::prepare(const char* name, const std::vector<const char*>& inputs
 
 bool ImageFile::open(const char* origin)
 {
-    const bool opened = target_.partial.empty()
-                            ? file_.open(target_.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion)
-                            : file_.open_descriptor(target_.fd, kImageMinorVersion, kImageMajorVersion);
+    const bool on_descriptor = target_.fd >= 0;
+    const bool opened = on_descriptor ? file_.open_descriptor(target_.fd, kImageMinorVersion, kImageMajorVersion)
+                                      : file_.open(target_.path.c_str(), "w", kImageMinorVersion, kImageMajorVersion);
     if (!opened) {
         const Failure failure = file_.failure();
-        if (!target_.partial.empty() && file_.file) {
+        if (on_descriptor && file_.file) {
             file_.close();  // the stream took the descriptor with it
             target_.fd = -1;
         }
@@ -52,12 +52,28 @@ bool ImageFile::open(const char* origin)
 void ImageFile::block_written()
 {
     file_.flush();
-    if (sync_each_block && target_.fd >= 0)
+    if (sync_each_block && target_.fd >= 0 && !target_.standard_output)
         sync_file(target_.fd);
+}
+
+void ImageFile::drop_unwritten()
+{
+    // Nothing reached standard output before a block (zlib holds it all
+    // until the first flush): with the descriptor sent to the null device,
+    // what closing the stream writes goes nowhere either.
+    if (!target_.standard_output || target_.fd < 0)
+        return;
+    if (file_.file) {
+        send_to_null_device(target_.fd);
+        return;  // the stream closes the descriptor
+    }
+    close_file(target_.fd);
+    target_.fd = -1;
 }
 
 void ImageFile::discard()
 {
+    drop_unwritten();
     if (file_.file) {
         file_.close();  // the stream owns the target's descriptor
         target_.fd = -1;
@@ -67,7 +83,10 @@ void ImageFile::discard()
 
 bool ImageFile::finish(bool holds_blocks)
 {
-    const bool closed = file_.close();
+    const bool unwritten = !holds_blocks && target_.standard_output;
+    if (unwritten)
+        drop_unwritten();
+    const bool closed = file_.close() || unwritten;
     target_.fd = -1;
     if (!closed) {
         problem_ = ImageProblem::kWriteFailed;

@@ -43,7 +43,12 @@ public:
     // Gives the image up, closing it unfinished if it was opened: whatever was at its name stays.
     void discard();
     // Closes the image and puts it in place when it holds blocks; false, with the problem, when either fails.
+    // On standard output an image without blocks is left unwritten.
     bool finish(bool holds_blocks);
+    // True once a write failed: on standard output, nothing more can reach its reader.
+    bool write_failed() const { return file_.write_failed(); }
+    // True when the image goes to standard output.
+    bool to_standard_output() const { return target_.standard_output; }
 
     ImageProblem problem() const { return problem_; }
     const std::string& reason() const { return reason_; }
@@ -59,6 +64,8 @@ public:
     bool sync_each_block = false;
 
 private:
+    void drop_unwritten();
+
     ImageTarget target_;
     UefFile file_;
     ImageProblem problem_ = ImageProblem::kNone;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/system.h"
+#include "sources/standard_streams.h"
 #include "uef/uef_image.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,11 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
     ImageTarget target;
     target.name = name;
     target.path = name;
+    if (names_standard_output(name)) {
+        target.standard_output = true;
+        target.fd = duplicate_standard_output();
+        return target.fd < 0 ? cannot_create(target, std::strerror(errno)) : target;
+    }
     for (const char* input : inputs) {
         if (same_file(name, input)) {
             target.problem = TargetProblem::kIsTheInput;

@@ -10,7 +10,8 @@
 // When the name with ".partial" added is too long for the folder while the
 // image's own is not, the file is the start of the image's name followed by
 // ".partial", no longer than the image's name, and named at the start of the
-// run (announce_partial). Devices and FIFOs are written in place.
+// run (announce_partial). Devices and FIFOs are written in place, and so is
+// standard output ("-" or /dev/stdout): whatever it leads to is the caller's.
 
 enum class TargetProblem {
     kNone,
@@ -24,6 +25,7 @@ struct ImageTarget {
     std::string path;               // where it lands, links resolved
     std::string partial;            // where it is written until then; empty when written in place
     bool announce_partial = false;  // partial is a shortened name: say it on standard error at the start of the run
+    bool standard_output = false;   // written to standard output, through fd
     int fd = -1;                    // partial, open for writing until the image takes it over; or -1
     TargetProblem problem = TargetProblem::kNone;
     std::string reason;                // the system's reason when it cannot be created or put in place

@@ -46,8 +46,10 @@ struct RefusalCase {
 TEST_F(CaptureProgramTest, RefusesWithoutAUsableDevice)
 {
     const RefusalCase cases[] = {
-        {"no sound card", 0, "", false, "ERROR : No wave input devices installed\n"},
-        {"only ALSA's null device", 1, "", false, "ERROR : No wave input devices installed\n"},
+        {"no sound card", 0, "", false,
+         "ERROR : No ALSA capture device found (arecord -l lists the cards ALSA sees)\n"},
+        {"only ALSA's null device", 1, "", false,
+         "ERROR : No ALSA capture device found (arecord -l lists the cards ALSA sees)\n"},
         {"a device without the rates", 2, "48000", false, "ERROR : No suitable devices found (1)\n"},
         {"the same behind the plug converter", 2, "48000", true, "ERROR : No suitable devices found (1)\n"},
     };

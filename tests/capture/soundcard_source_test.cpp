@@ -54,7 +54,7 @@ TEST_F(SoundcardSourceTest, ScanPicksTheRateOrSaysWhyNot)
 {
     const ScanCase cases[] = {
         // A machine without sound input.
-        {"no device", 0, {}, true, nullptr, 0, "No wave input devices installed"},
+        {"no device", 0, {}, true, nullptr, 0, no_input_message()},
         // A build without sound input says so itself.
         {"no device, backend explains",
          0,

@@ -1,0 +1,85 @@
+// The program in POSIX pipelines: a WAV through a FIFO, a reader that goes
+// away, and standard output on a terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/tape_maker.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Where the data chunk's size lies in a WAV file of a 16-byte format chunk.
+constexpr size_t kDataSizeAt = 40;
+
+// The WAV with its data chunk claiming size bytes.
+std::vector<uint8_t> with_data_size(std::vector<uint8_t> wav, uint32_t size)
+{
+    for (size_t i = 0; i < 4; ++i)
+        wav[kDataSizeAt + i] = static_cast<uint8_t>(size >> (8 * i));
+    return wav;
+}
+
+// A FIFO named as a WAV file is read as it comes: the same image as from the file.
+TEST(PosixPipes, AWavThroughAFifo)
+{
+    TempDir dir;
+    const std::string wav =
+        dir.write("t.wav", with_data_size(small_tape().wav({.bits = 16, .channels = 2}), 0xFFFFFFFF));
+    const std::string fifo = dir.path("fifo.wav");
+    ASSERT_EQ(run_shell("mkfifo " + shell_quote(fifo)), 0);
+    const int code =
+        run_shell("cat " + shell_quote(wav) + " >" + shell_quote(fifo) + " & " + shell_quote(CASSORA_BINARY) + " -i " +
+                  shell_quote(fifo) + " -o " + shell_quote(dir.path("fifo.uef")) + " >/dev/null 2>&1");
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(run_cassora({"-i", wav, "-o", dir.path("named.uef")}).exit_code, 0);
+    EXPECT_EQ(decompressed(dir.path("fifo.uef")), decompressed(dir.path("named.uef")));
+}
+
+// A reader that goes away early: the write error is reported, exit code 4, not a silent death by SIGPIPE.
+TEST(PosixPipes, AReaderThatGoesAwayIsAWriteError)
+{
+    TempDir dir;
+    const std::string wav = dir.write("t.wav", small_tape().wav({.bits = 16, .channels = 2}));
+    // The reader is gone before the program starts: a reader that took a byte
+    // first could let a small image fit the pipe whole and never see the error.
+    const std::string command = "{ sleep 1; " + shell_quote(CASSORA_BINARY) + " -i " + shell_quote(wav) + " -o - 2>" +
+                                shell_quote(dir.path("err")) + "; echo $? >" + shell_quote(dir.path("code")) +
+                                "; } | true";
+    ASSERT_EQ(run_shell(command), 0);
+    EXPECT_EQ(read_text(dir.path("code")), "4\n");
+    EXPECT_NE(read_text(dir.path("err")).find("ERROR : could not write the image to standard output (Broken pipe)\n"),
+              std::string::npos)
+        << read_text(dir.path("err"));
+}
+
+// Standard output on a terminal is refused before anything is read.
+TEST(PosixPipes, ATerminalIsRefused)
+{
+    TempDir dir;
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const std::string wav = dir.write("t.wav", small_tape().wav({.bits = 16, .channels = 2}));
+    ChildSetup setup;
+    setup.args = {CASSORA_BINARY, "-i", wav, "-o", "-"};
+    setup.stdout_path = terminal.name;
+    setup.stderr_path = dir.path("err");
+    const ChildResult result = run_child(setup, std::chrono::seconds(30));
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 4);
+    EXPECT_EQ(read_text(dir.path("err")),
+              "ERROR : will not write the image to standard output: it is a terminal "
+              "(send it to a file or a pipe, or name the image with -o)\n");
+    EXPECT_EQ(terminal.drain(), "");
+}
+
+}  // namespace
