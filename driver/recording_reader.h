@@ -7,6 +7,7 @@
 #include "decoder/decoder.h"
 #include "driver/capture_status.h"
 #include "driver/settings.h"
+#include "map/signal_track.h"
 #include "sources/sound_source.h"
 #include "tape/tape_places.h"
 
@@ -24,11 +25,16 @@ public:
     void read(SoundSource& source, CaptureStatus* status, const std::function<void(const TapePlace&)>& take);
     // What the best-placed measure hears now: the one furthest into a block, else one that hears carrier.
     Hearing hearing() const;
+    // From now on the samples read are summed up into track too, a tenth of a second at a time.
+    void keep_track(SignalTrack* track) { track_ = track; }
 
 private:
+    void feed(const int8_t* samples, size_t count);
+    bool hears_tape() const;
     void take_blocks(Decoder& decoder);
     void hand_on(const std::function<void(const TapePlace&)>& take, bool all);
 
     std::vector<std::unique_ptr<Decoder>> decoders_;
     PlaceGatherer places_;
+    SignalTrack* track_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "driver/command_line.h"
 #include "driver/conversion.h"
 #include "driver/input_list.h"
+#include "driver/map_output.h"
 #include "driver/remedy.h"
 #include "sources/platform.h"
 #include "sources/soundcard_source.h"
@@ -146,6 +147,10 @@ int run_program(int argc, char** argv)
         return kExitSuccess;
     }
 
+    const std::string map_refused = map_refusal(settings);
+    if (!map_refused.empty())
+        return report(map_refused, kExitImageFailed);
+
     install_stop_handlers();
     const bool capturing = settings.input_names.empty();
     CaptureStatus status(stderr, is_terminal(stderr));
@@ -167,6 +172,11 @@ int run_program(int argc, char** argv)
     case ConversionStatus::kImageNotReplaced:
         return image_failed(result, settings);
     default:
-        return tape_outcome(result, settings);
+        break;
     }
+    int code = tape_outcome(result, settings);
+    // The run read samples: the map shows what was heard, most of all when nothing came through.
+    if (settings.map_name && !write_map(settings, result.map, stderr) && code == kExitSuccess)
+        code = kExitImageFailed;
+    return code;
 }
