@@ -201,6 +201,18 @@ INSTANTIATE_TEST_SUITE_P(Tapes, MapStates,
                              States{"damaged", small_tape_damaged(), 7, "1 file; incomplete: FAULT, NEXT", 1, 1, 1,
                                     0}));
 
+TEST(Map, TheExampleMapIsWhatTheProgramDrawsToday)
+{
+    // Only the names' last parts reach the map: the folders do not matter, nor the platform.
+    TempDir dir;
+    const ProgramRun run = run_cassora({"-i", std::string(CASSORA_SOURCE_DIR) + "/examples/tape.wav", "-o",
+                                        dir.path("tape.uef"), "-m", dir.path("tape-map.svg")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_text(dir.path("tape-map.svg")),
+              read_text(std::string(CASSORA_SOURCE_DIR) + "/examples/tape-map.svg"))
+        << "draw it again: build/cassora -i examples/tape.wav -o tape.uef -m examples/tape-map.svg";
+}
+
 TEST(Map, LabelsOfASmallRecordingByteForByte)
 {
     TempDir dir;
