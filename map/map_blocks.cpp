@@ -155,8 +155,12 @@ std::string map_outcome(const TapeReport& report, bool image_written)
     std::string text = std::to_string(files) + (files == 1 ? " file" : " files");
     if (incomplete.empty())
         return text + (files == 1 ? ", whole" : ", every one whole");
+    // The title stays one line: the report names them all.
+    constexpr size_t kNamed = 4;
     text += "; incomplete: ";
-    for (size_t i = 0; i < incomplete.size(); ++i)
+    for (size_t i = 0; i < incomplete.size() && i < kNamed; ++i)
         text += (i == 0 ? "" : ", ") + map_shown_name(incomplete[i]);
+    if (incomplete.size() > kNamed)
+        text += " and " + std::to_string(incomplete.size() - kNamed) + " more";
     return text;
 }

@@ -20,8 +20,10 @@ constexpr int kBlocksTop = 25;
 constexpr int kBlocksHeight = 20;
 constexpr int kMissingTop = 47;
 constexpr int kMissingHeight = 6;
-constexpr int kSignalTop = 55;
-constexpr int kSignalHeight = 20;
+constexpr int kCarrierTop = 55;  // a strip of its own: a noisy input's peak would hide it
+constexpr int kCarrierHeight = 4;
+constexpr int kSignalTop = 60;
+constexpr int kSignalHeight = 15;
 constexpr int kAxis = 75;
 constexpr int kTickLength = 3;
 constexpr int kTimeBaseline = 87;
@@ -188,7 +190,7 @@ void draw_signal(Canvas& c, const RowLayout& row, const SignalTrack& signal)
             ++end;
         each_piece(row, static_cast<int64_t>(t), static_cast<int64_t>(end),
                    [&](int64_t line, int64_t x, int64_t width) {
-                       c.rect(x, line_top(row, line) + kSignalTop, width, kSignalHeight);
+                       c.rect(x, line_top(row, line) + kCarrierTop, width, kCarrierHeight);
                    });
         c.out += "\n";
         t = end;
