@@ -164,9 +164,8 @@ std::set<std::string> incomplete_files(const ProgramRun& run)
 {
     std::set<std::string> names;
     for (const std::string& line : split_lines(run.err)) {
-        if (line.rfind("  ", 0) == 0 && line.find(": ") != std::string::npos && line.find(" repaired from ") ==
-                                                                                   std::string::npos &&
-            line.find(" from ") == std::string::npos)
+        if (line.rfind("  ", 0) == 0 && line.find(": ") != std::string::npos &&
+            line.find(" repaired from ") == std::string::npos && line.find(" from ") == std::string::npos)
             names.insert(line.substr(2, line.find_first_of(" :", 2) - 2));
     }
     return names;
