@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "map/map_drawing.h"
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
+#include "tests/map_drawn.h"
 #include "tests/small_tape.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
@@ -99,15 +99,16 @@ Picture read_png(const std::vector<uint8_t>& file)
 // Chromium's screenshot of the SVG at path, at its own size.
 Picture screenshot(const TempDir& dir, const std::string& svg_path, const std::string& svg)
 {
-    std::smatch size;
-    if (!std::regex_search(svg, size, std::regex("<svg [^>]*width=\"([0-9]+)\" height=\"([0-9]+)\"")))
+    const std::string width = attribute(svg.substr(svg.find("<svg ")), "width");
+    const std::string height = attribute(svg.substr(svg.find("<svg ")), "height");
+    if (width.empty() || height.empty())
         return {};
     const std::string png = dir.path("shot.png");
     const std::string command =
         "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
         "--force-device-scale-factor=1 --window-size=" +
-        size[1].str() + "," + size[2].str() + " --screenshot=" + shell_quote(png) + " " +
-        shell_quote("file://" + svg_path) + " >/dev/null 2>&1";
+        width + "," + height + " --screenshot=" + shell_quote(png) + " " + shell_quote("file://" + svg_path) +
+        " >/dev/null 2>&1";
     EXPECT_EQ(run_shell(command), 0) << command;
     return read_png(read_file(png));
 }
@@ -115,17 +116,14 @@ Picture screenshot(const TempDir& dir, const std::string& svg_path, const std::s
 // Each block's colour at the middle of its first piece, by state.
 void expect_blocks_drawn(const std::string& svg, const Picture& picture, const std::vector<std::string>& states)
 {
-    static const std::regex block(
-        "<g class=\"block ([a-z]+)\" fill=\"(#[0-9a-f]{6})\"><title>[^<]*</title><rect "
-        "x=\"([0-9]+)\" y=\"([0-9]+)\" width=\"([0-9]+)\" height=\"([0-9]+)\"");
     std::vector<std::string> seen;
-    for (std::sregex_iterator i(svg.begin(), svg.end(), block), end; i != end; ++i) {
-        const auto x = static_cast<uint32_t>(std::stoul((*i)[3]) + std::stoul((*i)[5]) / 2);
-        const auto y = static_cast<uint32_t>(std::stoul((*i)[4]) + std::stoul((*i)[6]) / 2);
+    for (const DrawnBlock& b : drawn_blocks(svg)) {
+        const auto x = static_cast<uint32_t>(b.x + b.width / 2);
+        const auto y = static_cast<uint32_t>(b.y + b.height / 2);
         ASSERT_LT(x, picture.width);
         ASSERT_LT(y, picture.height);
-        EXPECT_EQ(picture.colour(x, y), (*i)[2].str()) << (*i)[1] << " block at " << x << "," << y;
-        seen.push_back((*i)[1]);
+        EXPECT_EQ(picture.colour(x, y), b.fill) << b.state << " block at " << x << "," << y;
+        seen.push_back(b.state);
     }
     for (const std::string& state : states)
         EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end()) << state;

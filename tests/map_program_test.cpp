@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "synth/raw_writer.h"
 #include "synth/render_tape.h"
+#include "tests/map_drawn.h"
 #include "tests/small_tape.h"
 #include "tests/support/case_names.h"
 #include "tests/support/files.h"
@@ -55,49 +55,6 @@ ProgramRun convert(TempDir& dir, const std::vector<Blocks>& recordings, const st
     return run_cassora(args);
 }
 
-// A block as the picture draws it: its state, its tooltip and its first piece.
-struct DrawnBlock {
-    std::string state;
-    std::string tooltip;
-    long x, y, width;
-};
-
-std::vector<DrawnBlock> drawn_blocks(const std::string& svg)
-{
-    static const std::regex block(
-        "<g class=\"block ([a-z]+)\" fill=\"#[0-9a-f]{6}\"><title>([^<]*)</title><rect x=\"([0-9]+)\" "
-        "y=\"([0-9]+)\" width=\"([0-9]+)\"");
-    std::vector<DrawnBlock> blocks;
-    for (std::sregex_iterator i(svg.begin(), svg.end(), block), end; i != end; ++i)
-        blocks.push_back({(*i)[1], (*i)[2], std::stol((*i)[3]), std::stol((*i)[4]), std::stol((*i)[5])});
-    return blocks;
-}
-
-std::vector<DrawnBlock> in_state(const std::vector<DrawnBlock>& blocks, const std::string& state)
-{
-    std::vector<DrawnBlock> found;
-    for (const DrawnBlock& b : blocks)
-        if (b.state == state)
-            found.push_back(b);
-    return found;
-}
-
-// "1:02.3" as tenths of a second.
-long tenths_of(const std::string& position)
-{
-    const size_t colon = position.find(':');
-    const size_t dot = position.find('.');
-    return std::stol(position.substr(0, colon)) * 600 + std::stol(position.substr(colon + 1, dot - colon - 1)) * 10 +
-           std::stol(position.substr(dot + 1));
-}
-
-// The first match of pattern's group in text, or empty.
-std::string first_match(const std::string& text, const std::string& pattern)
-{
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : "";
-}
-
 // True when xmllint finds path well-formed; true without looking where there is no xmllint (Windows).
 bool well_formed(const std::string& path)
 {
@@ -107,16 +64,6 @@ bool well_formed(const std::string& path)
 #else
     return run_shell("xmllint --noout " + shell_quote(path)) == 0;
 #endif
-}
-
-// Every match of pattern's group in text.
-std::vector<std::string> all_matches(const std::string& text, const std::string& pattern)
-{
-    std::vector<std::string> found;
-    const std::regex re(pattern);
-    for (std::sregex_iterator i(text.begin(), text.end(), re), end; i != end; ++i)
-        found.push_back((*i)[1]);
-    return found;
 }
 
 struct States {
@@ -150,27 +97,32 @@ TEST_P(MapStates, EveryBlockIsDrawnInItsStateWhereTheReportPlacesIt)
     EXPECT_EQ(in_state(blocks, "repaired").size(), 0u);
 
     // Each damaged block the report places, and each stretch it gives, is drawn there.
-    const std::vector<std::string> damaged_at = all_matches(run.err, "damaged blocks? at ([0-9:.]+)");
-    const std::vector<std::string> between = all_matches(run.err, ", (between [0-9:.]+ and [0-9:.]+)");
-    EXPECT_EQ(damaged_at.size() + between.size(), 1u) << run.err;
+    std::vector<std::string> damaged_at = places_after(run.err, "damaged block at ");
+    for (const std::string& at : places_after(run.err, "damaged blocks at "))
+        damaged_at.push_back(at);
+    const std::vector<std::string> after = places_after(run.err, ", between ");
+    const std::vector<std::string> before =
+        places_after(run.err, ", between " + (after.empty() ? "" : after[0]) + " and ");
+    EXPECT_EQ(damaged_at.size() + after.size(), 1u) << run.err;
     for (const std::string& at : damaged_at) {
         bool drawn = false;
         for (const DrawnBlock& b : in_state(blocks, "damaged"))
             drawn = drawn || b.tooltip.find("\n" + at + " to ") != std::string::npos;
         EXPECT_TRUE(drawn) << at;
     }
-    for (const std::string& stretch : between) {
+    if (!after.empty()) {
+        ASSERT_EQ(before.size(), 1u) << run.err;
         bool drawn = false;
         for (const DrawnBlock& b : in_state(blocks, "missing"))
-            drawn = drawn || b.tooltip.find(" missing: " + stretch) != std::string::npos;
-        EXPECT_TRUE(drawn) << stretch;
+            drawn = drawn || b.tooltip.find(" missing: between " + after[0] + " and " + before[0]) != std::string::npos;
+        EXPECT_TRUE(drawn) << after[0] << " to " << before[0];
     }
 
     // One scale for every block: its x is its start in tenths times the pixels a tenth takes.
     const long left = 20;
     ASSERT_FALSE(blocks.empty());
     const auto start_of = [](const DrawnBlock& b) {
-        return first_match(b.tooltip, b.state == "missing" ? "between ([0-9:.]+)" : "\n([0-9:.]+) to ");
+        return place_after(b.tooltip, b.state == "missing" ? "between " : "\n");
     };
     const DrawnBlock& last = blocks.back();
     const long scale = (last.x - left) / tenths_of(start_of(last));
@@ -181,7 +133,7 @@ TEST_P(MapStates, EveryBlockIsDrawnInItsStateWhereTheReportPlacesIt)
         EXPECT_EQ(b.x, left + tenths_of(start) * scale) << b.tooltip;
     }
     for (const DrawnBlock& b : in_state(blocks, "missing")) {
-        const std::string end = first_match(b.tooltip, "and ([0-9:.]+)");
+        const std::string end = place_after(b.tooltip, " and ");
         EXPECT_EQ(b.width, (tenths_of(end) - tenths_of(start_of(b))) * scale) << b.tooltip;
     }
 }
