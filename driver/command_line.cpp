@@ -10,6 +10,7 @@
 #include <zlib.h>
 #include "platform/capture_device.h"
 
+#include "map/map_form.h"
 #include "sources/sndfile_source.h"
 
 namespace {
@@ -126,6 +127,11 @@ bool apply_option(Settings& settings, char letter, const char* argument)
                                                       : CycleMeasure::kFiltered;
         }
         return true;
+    case 'm':
+        if (map_form(argument) == MapForm::kNone)
+            return false;
+        settings.map_name = argument;
+        return true;
     case 'o':
         settings.output_name = argument;
         return true;
@@ -163,6 +169,8 @@ const char* value_fault(char letter)
         return "name a sound input, or list";
     case 'f':
         return "the sample rate must be a whole number from 1 to 1000000";
+    case 'm':
+        return "the map's name must end in .svg, .html or .txt";
     default:
         return "give f, t or a bit length of 1 to 1000000 samples";
     }
@@ -201,7 +209,7 @@ void print_help(FILE* out)
     std::fprintf(out,
                  "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
                  "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
-                 "[-d <name or list>]\n\n",
+                 "[-d <name or list>] [-m <map.svg, .html or .txt>]\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
                  sound_hardware_name());
@@ -216,6 +224,7 @@ void print_help(FILE* out)
         "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
         "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
         "\t-d picks the sound input - list shows them\n"
+        "\t-m draws a map of the recording - svg, html or txt labels\n"
         "\t--version (or -V) shows the version and the libraries it was built with\n"
         "\n"
         "\taccepts '/' in place of '-'\n"
@@ -259,7 +268,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        if (!std::strchr("cdefilost", letter)) {
+        if (!std::strchr("cdefilmost", letter)) {
             mark_fault(line.fault, word, "no such option");
             status = kInvalidOption;
             continue;

@@ -8,6 +8,7 @@
 #include "driver/input_kind.h"
 #include "driver/live_status.h"
 #include "driver/recording_reader.h"
+#include "map/map_blocks.h"
 #include "platform/stop_signal.h"
 #include "platform/system.h"
 #include "sources/raw_file_source.h"
@@ -135,6 +136,27 @@ void print_line(const RunOutput& output, const std::string& line, const Recordin
         output.status->after_line(reader.hearing());
 }
 
+// With a map asked for: a map of the recording input, which reader keeps the signal's track in.
+RecordingMap* begin_map(RunMap& map, const RunInput& input, const SoundSource& source, const Settings& settings,
+                        RecordingReader& reader)
+{
+    if (!settings.map_name)
+        return nullptr;
+    map.recordings.push_back({input.name ? input.name : "sound card", {}, SignalTrack(source.get_sample_rate())});
+    reader.keep_track(&map.recordings.back().signal);
+    return &map.recordings.back();
+}
+
+// What the map takes from the closing report, once every block is told.
+void end_map(ConversionResult& result, const Settings& settings)
+{
+    if (!settings.map_name)
+        return;
+    result.map.image = settings.output_name ? settings.output_name : "";
+    result.map.outcome = map_outcome(result.report, result.blocks_written > 0);
+    add_missing_blocks(result.map, result.report);
+}
+
 ConversionResult convert_one(RunInput& input, const Settings& settings, const RunOutput& output)
 {
     ConversionResult result;
@@ -166,6 +188,7 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     chunks.image = settings.output_name ? &image.uef() : nullptr;
     TapeConverter converter(settings.beep_text(), &chunks, &result.report);
     RecordingReader reader(settings, source.get_sample_rate());
+    RecordingMap* map = begin_map(result.map, input, source, settings, reader);
     reader.read(source, output.status, [&](const TapePlace& place) {
         const BlockOutcome outcome = converter.convert_block(place.block());
         if (outcome.written && settings.output_name) {
@@ -174,6 +197,8 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
             if (image.write_failed() && image.to_standard_output())
                 request_stop();
         }
+        if (map)
+            map->blocks.push_back(map_block_of_place(place, outcome.written));
         print_line(output, outcome.line, reader);
     });
     converter.finish();
@@ -189,6 +214,7 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     } else if (stop_requested() && !card) {
         result.status = ConversionStatus::kInterrupted;
     }
+    end_map(result, settings);
     if (settings.output_name)
         finish_image(image, result);
     return result;
@@ -232,6 +258,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
         PassBlocks pass = merged.begin_recording(input.name);
         TapeConverter converter(settings.beep_text(), nullptr, nullptr);
         RecordingReader reader(settings, source.get_sample_rate());
+        begin_map(result.map, input, source, settings, reader);
         reader.read(source, output.status, [&](const TapePlace& place) {
             record_block(pass, merged.table, place);
             print_line(output, converter.convert_block(place.block()).line, reader);
@@ -253,6 +280,9 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
     chunks.image = settings.output_name ? &image.uef() : nullptr;
     merged.write(chunks, result.report);
     result.blocks_written = result.report.blocks_written;
+    if (settings.map_name)
+        add_merged_blocks(result.map, merged);
+    end_map(result, settings);
     if (stop_requested())
         result.status = ConversionStatus::kInterrupted;
     if (settings.output_name)

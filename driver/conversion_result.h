@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/remedy.h"
+#include "map/recording_map.h"
 #include "platform/failure.h"
 #include "tape/tape_report.h"
 
@@ -31,4 +32,5 @@ struct ConversionResult {
     size_t blocks_written = 0;
     TapeReport report;  // what came through
     RemedyFacts facts;  // what the last recording read was, for a remedy when nothing came through
+    RunMap map;         // with settings.map_name: where every block lies, for the map
 };

@@ -40,6 +40,26 @@ void RecordingReader::hand_on(const std::function<void(const TapePlace&)>& take,
     }
 }
 
+void RecordingReader::feed(const int8_t* samples, size_t count)
+{
+    for (const auto& decoder : decoders_) {
+        for (size_t done = 0; done < count;) {
+            done += decoder->take(samples + done, count - done);
+            if (decoder->block_ready())
+                take_blocks(*decoder);
+        }
+    }
+}
+
+// Some measure hears carrier, or reads a block.
+bool RecordingReader::hears_tape() const
+{
+    for (const auto& decoder : decoders_)
+        if (decoder->frames().carrier_detected || decoder->reading_length() > 0)
+            return true;
+    return false;
+}
+
 void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::function<void(const TapePlace&)>& take)
 {
     std::vector<int8_t> samples(kReadSamples);
@@ -51,11 +71,15 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         }
         if (status)
             status->take(samples.data(), static_cast<uint32_t>(count), hearing());
-        for (const auto& decoder : decoders_) {
+        if (!track_) {
+            feed(samples.data(), count);
+        } else {
+            // Fed a tenth of a second at most at a time, so that what is heard is known for each.
             for (size_t done = 0; done < count;) {
-                done += decoder->take(samples.data() + done, count - done);
-                if (decoder->block_ready())
-                    take_blocks(*decoder);
+                const size_t part = std::min(count - done, track_->room());
+                feed(samples.data() + done, part);
+                track_->take(samples.data() + done, part, hears_tape());
+                done += part;
             }
         }
         hand_on(take, false);

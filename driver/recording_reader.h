@@ -7,6 +7,7 @@
 #include "decoder/decoder.h"
 #include "driver/live_status.h"
 #include "driver/settings.h"
+#include "map/signal_track.h"
 #include "sources/sound_source.h"
 #include "tape/tape_places.h"
 
@@ -28,8 +29,12 @@ public:
     bool silent() const;
     // True when the source gave no sample at all.
     bool empty() const { return highest_ < lowest_; }
+    // From now on the samples read are summed up into track too, a tenth of a second at a time.
+    void keep_track(SignalTrack* track) { track_ = track; }
 
 private:
+    void feed(const int8_t* samples, size_t count);
+    bool hears_tape() const;
     void take_blocks(Decoder& decoder);
     void hand_on(const std::function<void(const TapePlace&)>& take, bool all);
 
@@ -37,4 +42,5 @@ private:
     int lowest_ = 127;    // the lowest sample read
     int highest_ = -128;  // the highest
     PlaceGatherer places_;
+    SignalTrack* track_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "driver/conversion.h"
 #include "driver/input_list.h"
 #include "driver/live_status.h"
+#include "driver/map_output.h"
 #include "driver/remedy.h"
 #include "platform/stop_signal.h"
 #include "platform/system.h"
@@ -167,6 +168,10 @@ int run_program(int argc, char** argv)
         output.progress = stderr;
         ignore_broken_pipe();
     }
+    const std::string map_refused = map_refusal(settings);
+    if (!map_refused.empty())
+        return report(map_refused, kExitImageFailed);
+
     install_stop_handlers();
     const bool capturing = settings.input_names.empty();
     LiveStatus status(stderr, is_terminal(stderr));
@@ -187,6 +192,11 @@ int run_program(int argc, char** argv)
     case ConversionStatus::kImageNotReplaced:
         return image_failed(result, settings);
     default:
-        return tape_outcome(result, settings);
+        break;
     }
+    int code = tape_outcome(result, settings);
+    // The run read samples: the map shows what was heard, most of all when nothing came through.
+    if (settings.map_name && !write_map(settings, result.map, stderr) && code == kExitSuccess)
+        code = kExitImageFailed;
+    return code;
 }

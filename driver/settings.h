@@ -25,6 +25,7 @@ struct Settings {
     const char* device_name = nullptr;            // -d: the sound input; null: the default one
     int32_t leadin_style = kLeadinWithDummyByte;  // -e
     bool beep = false;                            // -b
+    const char* map_name = nullptr;               // -m: the map to draw of the run; null: none
 
     // The measures a recording is read with.
     std::vector<CycleMeasure> measures() const

@@ -24,7 +24,8 @@
 //
 // After the conversion the image is read back and checked: a well-formed
 // container of the conversion's shape whose every tape block passes the
-// block checks.
+// block checks. The run's map is drawn too (it is never written to a file):
+// one element per block, and nothing but printable bytes, tabs and line ends.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -41,6 +42,8 @@
 #include "driver/command_line.h"
 #include "driver/conversion.h"
 #include "fuzz/fuzz_support.h"
+#include "map/map_drawing.h"
+#include "map/map_labels.h"
 #include "sources/memory_source.h"
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
@@ -287,6 +290,20 @@ int32_t sign_extend_24(uint32_t v)
     return static_cast<int32_t>(v << 8) >> 8;
 }
 
+// The map's picture holds one element per block, and its picture and labels only printable text.
+void check_map(const RunMap& map)
+{
+    check(map.recordings.size() == 1, "the map does not hold the one recording");
+    const std::string svg = map_svg(map);
+    const std::string labels = map_labels(map.recordings.front());
+    size_t drawn = 0;
+    for (size_t at = svg.find("<g class=\"block "); at != std::string::npos; at = svg.find("<g class=\"block ", at + 1))
+        ++drawn;
+    check(drawn == map.recordings.front().blocks.size(), "the map does not draw every block once");
+    for (const std::string* text : {&svg, &labels})
+        for (char c : *text)
+            check((c >= 32 && c <= 126) || c == '\n' || c == '\t', "the map holds a byte that is not printable");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -355,6 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FILE* const progress = std::getenv("CASSORA_FUZZ_VERBOSE") ? stderr : null_output();
     std::remove(image_path);
     settings.output_name = with_image ? image_path : nullptr;
+    settings.map_name = "map.svg";
     RunOutput output;
     output.progress = progress;
     std::vector<RunInput> inputs;
@@ -367,5 +385,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_image(image_path);
     else if (with_image)
         check(!file_exists(image_path), "an image without a block was written");
+    check_map(result.map);
     return 0;
 }

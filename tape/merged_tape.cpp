@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
@@ -178,7 +179,10 @@ void MergedTape::write(ChunkWriter& chunks, TapeReport& report)
 
     FileOrder order;
     int writing = -1;  // the copy being written
-    const auto write_block = [&](const TapeSlot& slot, BlockPlace place) {
+    slot_written.assign(tape.size(), false);
+    const auto write_block = [&](size_t index, BlockPlace place) {
+        const TapeSlot& slot = tape[index];
+        slot_written[index] = true;
         const BlockHeader& header = table.header(slot.header);
         if (place == BlockPlace::kStartsFile)
             chunks.write_file_start(order.first_file);
@@ -199,7 +203,7 @@ void MergedTape::write(ChunkWriter& chunks, TapeReport& report)
             const long donor = copies.donor(tape, writing, order.last_block_number + 1);
             if (donor < 0)
                 return;
-            write_block(tape[static_cast<size_t>(donor)], BlockPlace::kFollows);
+            write_block(static_cast<size_t>(donor), BlockPlace::kFollows);
         }
     };
 
@@ -236,12 +240,13 @@ void MergedTape::write(ChunkWriter& chunks, TapeReport& report)
             report.block_skipped(header.name, header.number);
             continue;
         }
-        write_block(slot, place);
+        write_block(i, place);
         writing = copies.of_slot[i];
         if (report.recordings > 1 && slot.readings.size() == 1)
             report.sole_reading(header.name, header.number, recording_name(slot.readings[0].recording),
                                 slot.readings[0].seconds);
     }
     fill_copy();
+    slot_repaired = std::move(repaired);
     chunks.write_closing_chunks();
 }

@@ -16,6 +16,9 @@ struct MergedTape {
     std::vector<std::string> recordings;  // their names, in the order read
     std::vector<TapeSlot> slots;          // the tape so far, in order
     BlockTable table;                     // the blocks every recording read
+    // After write, per slot: its block went into the image, and it was repaired from damaged readings.
+    std::vector<bool> slot_written;
+    std::vector<bool> slot_repaired;
 
     // Starts reading the recording called name: its blocks go to the pass returned.
     PassBlocks begin_recording(const std::string& name);

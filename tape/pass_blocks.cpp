@@ -63,7 +63,7 @@ void record_block(PassBlocks& pass, BlockTable& table, const TapePlace& place)
     slot.content = table.content_of_block(bytes, length);
     slot.header = table.header_of_block(bytes, length);
     slot.bytes.assign(bytes, bytes + length);
-    slot.readings.push_back({pass.recording, seconds, block.end_seconds()});
+    slot.readings.push_back({pass.recording, seconds, block.end_seconds(), block.reading.decoder});
     slot.repaired_from = block.repaired_from;
     slot.bytes_by_vote = block.bytes_by_vote;
     slots.push_back(std::move(slot));

@@ -23,6 +23,7 @@ struct Reading {
     int recording;       // counted from 0, in the order read
     double seconds;      // where its reading began
     double end_seconds;  // and ended
+    int decoder = 0;     // which of its decoders read it: the measure, by number
 };
 
 // A damaged block as a recording held it.

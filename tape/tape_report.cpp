@@ -106,6 +106,44 @@ void TapeReport::print_incomplete(FILE* out, const Incomplete& file) const
                      hex2(file.copy->last_written + 1).c_str());
 }
 
+// Where the damaged blocks of file lie, as the report gives them.
+std::vector<std::string> TapeReport::damaged_positions(const Incomplete& file) const
+{
+    std::vector<std::string> positions;
+    for (const DamagedBlock& d : damaged)
+        if (file.copy ? d.copy == file.copy_index : d.copy < 0 && d.unwritten == file.name)
+            positions.push_back((d.recording.empty() ? "" : d.recording + " ") + recording_position(d.seconds));
+    return positions;
+}
+
+// A block of file that left no trace: where it must lie, to play that
+// stretch again; null when it is not known, or damaged blocks of the file say more.
+const MissingSpan* TapeReport::shown_span(const Incomplete& file, bool any_damaged) const
+{
+    const MissingSpan& span = file.copy ? file.copy->missing : file.unwritten->missing;
+    const bool missing = file.copy || !first_read_whole(*file.unwritten);
+    if (missing && !any_damaged && span.after.seconds >= 0 && span.before.seconds >= 0)
+        return &span;
+    return nullptr;
+}
+
+std::vector<std::string> TapeReport::incomplete_names() const
+{
+    std::vector<std::string> names;
+    for (const Incomplete& file : incomplete_files())
+        names.push_back(file.name);
+    return names;
+}
+
+std::vector<MissingBlock> TapeReport::missing_blocks() const
+{
+    std::vector<MissingBlock> blocks;
+    for (const Incomplete& file : incomplete_files())
+        if (const MissingSpan* span = shown_span(file, !damaged_positions(file).empty()))
+            blocks.push_back({file.name, file.copy ? file.copy->last_written + 1 : 0, *span});
+    return blocks;
+}
+
 void TapeReport::place_seen(const RecordingPlace& start, const RecordingPlace& end)
 {
     // The next place after the last block of the copy being loaded bounds where its next block must lie.
@@ -222,15 +260,9 @@ void TapeReport::print(FILE* out, const char* image_name) const
     size_t listed = 0;
     for (const Incomplete& file : files) {
         print_incomplete(out, file);
-        std::vector<std::string> positions;
-        for (const DamagedBlock& d : damaged)
-            if (file.copy ? d.copy == file.copy_index : d.copy < 0 && d.unwritten == file.name)
-                positions.push_back((d.recording.empty() ? "" : d.recording + " ") + recording_position(d.seconds));
-        // A block that left no trace: where it must lie, to play that stretch again.
-        const MissingSpan& span = file.copy ? file.copy->missing : file.unwritten->missing;
-        const bool missing = file.copy || !first_read_whole(*file.unwritten);
-        if (missing && positions.empty() && span.after.seconds >= 0 && span.before.seconds >= 0)
-            std::fprintf(out, ", between %s and %s", where(span.after).c_str(), where(span.before).c_str());
+        const std::vector<std::string> positions = damaged_positions(file);
+        if (const MissingSpan* span = shown_span(file, !positions.empty()))
+            std::fprintf(out, ", between %s and %s", where(span->after).c_str(), where(span->before).c_str());
         // Of a copy, its blocks read whole up to its missing one belong to another copy.
         const std::vector<int32_t>& read_whole = file.copy ? file.copy->read_whole : file.unwritten->read_whole;
         std::vector<int32_t> after;

@@ -67,6 +67,13 @@ struct SoleReading {
     double seconds;  // where the first of them lies in it
 };
 
+// A block the report gives as missing, with the stretch where it must lie.
+struct MissingBlock {
+    std::string name;
+    int32_t number;
+    MissingSpan span;
+};
+
 struct TapeReport {
     std::vector<FileCopy> copies;          // in tape order
     std::vector<UnwrittenFile> unwritten;  // files seen only in blocks that were not written
@@ -102,6 +109,10 @@ struct TapeReport {
     bool incomplete() const;
     // The files seen in blocks read whole, none of which could be written, in order.
     std::vector<std::string> files_unwritten() const;
+    // The names of the files that did not reach the image whole, in the report's order.
+    std::vector<std::string> incomplete_names() const;
+    // The missing blocks whose stretch the report gives ("between X and Y"), in its order.
+    std::vector<MissingBlock> missing_blocks() const;
     // The closing report for the image image_name: what it holds, every
     // incomplete file, and where its damaged blocks lie.
     void print(FILE* out, const char* image_name) const;
@@ -115,6 +126,8 @@ private:
     struct Incomplete;
     std::vector<Incomplete> incomplete_files() const;
     void print_incomplete(FILE* out, const Incomplete& file) const;
+    std::vector<std::string> damaged_positions(const Incomplete& file) const;
+    const MissingSpan* shown_span(const Incomplete& file, bool any_damaged) const;
 };
 
 // m:ss.t for a position in seconds.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 const std::string kHelp =
     "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
     "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
-    "[-d <name or list>]\n\n"
+    "[-d <name or list>] [-m <map.svg, .html or .txt>]\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
     " sound hardware will be used\n"
@@ -31,6 +32,7 @@ const std::string kHelp =
     "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
     "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
     "\t-d picks the sound input - list shows them\n"
+    "\t-m draws a map of the recording - svg, html or txt labels\n"
     "\t--version (or -V) shows the version and the libraries it was built with\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
@@ -58,6 +60,7 @@ struct Expect {
     int32_t channel = kChannelLeft;
     bool list = false;
     const char* device = nullptr;
+    const char* map = nullptr;
 };
 
 struct Case {
@@ -169,6 +172,14 @@ const Case kCases[] = {
     {"a fault does not stop the parsing",
      {"-z", "-o", "x.uef", "-tS"},
      with({.status = kInvalidOption, .is_signed = true})},
+    // The map's form is its name's ending, in any case.
+    {"-m svg", {"-o", "x.uef", "-m", "map.svg"}, with({.map = "map.svg"})},
+    {"-m HTML in capitals, attached", {"-o", "x.uef", "/Mmap.HTML"}, with({.map = "map.HTML"})},
+    {"-m txt in a folder with a dot", {"-o", "x.uef", "-m", "a.svg/labels.txt"}, with({.map = "a.svg/labels.txt"})},
+    {"-m another ending: fault", {"-o", "x.uef", "-m", "map.png"}, with({.status = kInvalidOption})},
+    {"-m an ending alone: fault", {"-o", "x.uef", "-m", ".svg"}, with({.status = kInvalidOption})},
+    {"-m last after -o: invalid", {"-o", "x.uef", "-m"}, with({.status = kInvalidOption})},
+    {"-m without -o: plain help", {"-m", "map.svg"}, with({.status = kShowHelp, .output = nullptr, .map = "map.svg"})},
     // -d list is the one command line that needs no -o.
     {"-d list without -o: the list", {"-d", "list"}, with({.output = nullptr, .list = true})},
     {"-d list in capitals, attached", {"/DLIST"}, with({.output = nullptr, .list = true})},
@@ -267,6 +278,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(settings.channel, e.channel);
     EXPECT_EQ(settings.list_inputs, e.list);
     EXPECT_STREQ(settings.device_name, e.device);
+    EXPECT_STREQ(settings.map_name, e.map);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
