@@ -174,9 +174,11 @@ TEST(PosixPipes, AReaderThatGoesAwayIsAWriteError)
 {
     TempDir dir;
     const std::string wav = dir.write("t.wav", small_tape_wav());
-    const std::string command = "{ " + shell_quote(CASSORA_BINARY) + " -i " + shell_quote(wav) + " -o - 2>" +
-                                shell_quote(dir.path("err")) + "; echo $? >" + shell_quote(dir.path("code")) +
-                                "; } | head -c 1 >/dev/null";
+    // The reader closes its end, then says so; only then does the program start.
+    const std::string gone = shell_quote(dir.path("gone"));
+    const std::string command = "{ while [ ! -e " + gone + " ]; do sleep 0.05; done; " + shell_quote(CASSORA_BINARY) +
+                                " -i " + shell_quote(wav) + " -o - 2>" + shell_quote(dir.path("err")) + "; echo $? >" +
+                                shell_quote(dir.path("code")) + "; } | { exec 0<&-; touch " + gone + "; }";
     ASSERT_EQ(run_shell(command), 0);
     EXPECT_EQ(read_text(dir.path("code")), "4\n");
     EXPECT_NE(read_text(dir.path("err")).find("ERROR : could not write the image to standard output (Broken pipe)\n"),
