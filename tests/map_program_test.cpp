@@ -55,17 +55,6 @@ ProgramRun convert(TempDir& dir, const std::vector<Blocks>& recordings, const st
     return run_cassora(args);
 }
 
-// True when xmllint finds path well-formed; true without looking where there is no xmllint (Windows).
-bool well_formed(const std::string& path)
-{
-#ifdef _WIN32
-    (void)path;
-    return true;
-#else
-    return run_shell("xmllint --noout " + shell_quote(path)) == 0;
-#endif
-}
-
 struct States {
     const char* what;
     Blocks tape;
@@ -85,7 +74,7 @@ TEST_P(MapStates, EveryBlockIsDrawnInItsStateWhereTheReportPlacesIt)
     ASSERT_EQ(run.exit_code, row.exit_code) << run.err;
     EXPECT_NE(run.err.find("Map of the recording: " + dir.path("map.svg") + "\n"), std::string::npos) << run.err;
     const std::string svg = read_text(dir.path("map.svg"));
-    EXPECT_TRUE(well_formed(dir.path("map.svg")));
+    EXPECT_TRUE(xml_well_formed(dir.path("map.svg")));
     EXPECT_NE(svg.find(std::string("<title>Map of r1.raw into out.uef: ") + row.title + "</title>"), std::string::npos)
         << svg.substr(0, 400);
 
@@ -228,7 +217,7 @@ TEST(Map, ARunThatWroteNoImageStillDrawsWhatWasHeard)
     ASSERT_EQ(run.exit_code, 6) << run.err;
     EXPECT_FALSE(file_exists(dir.path("out.uef")));
     const std::string svg = read_text(dir.path("map.svg"));
-    EXPECT_TRUE(well_formed(dir.path("map.svg")));
+    EXPECT_TRUE(xml_well_formed(dir.path("map.svg")));
     EXPECT_NE(svg.find("into out.uef: no block could be written, no image</title>"), std::string::npos) << svg;
     EXPECT_EQ(in_state(drawn_blocks(svg), "damaged").size(), 1u);
     EXPECT_EQ(in_state(drawn_blocks(svg), "skipped").size(), 1u);
@@ -308,7 +297,7 @@ TEST(Map, NamesFromTheTapeAreShownAsProgressLinesShowThemAndEscaped)
         EXPECT_NE(run.out.find("A<&?\"B 00"), std::string::npos) << run.out;
         const std::string text = read_text(dir.path(map));
         if (std::string(map) == "map.svg") {
-            EXPECT_TRUE(well_formed(dir.path(map)));
+            EXPECT_TRUE(xml_well_formed(dir.path(map)));
             EXPECT_NE(text.find(">A&lt;&amp;?&quot;B</text>"), std::string::npos) << text;
             EXPECT_NE(text.find("<title>A&lt;&amp;?&quot;B 00: written\n"), std::string::npos) << text;
             EXPECT_EQ(text.find('\x01'), std::string::npos);

@@ -32,5 +32,8 @@ bool system_gzip_accepts(const std::string& path);
 size_t longest_name_in(const std::string& folder);
 // True where the tests can encode MP3 with lame (a Linux tool here).
 bool lame_available();
+// True when xmllint finds the file well-formed XML; true without looking
+// where the platform has no xmllint (Windows).
+bool xml_well_formed(const std::string& path);
 // Quotes a word for the shell (or, on Windows, for the program's C runtime).
 std::string shell_quote(const std::string& word);

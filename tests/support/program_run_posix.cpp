@@ -72,3 +72,8 @@ bool lame_available()
 {
     return true;  // the test profile installs it; a test that finds none says so
 }
+
+bool xml_well_formed(const std::string& path)
+{
+    return run_shell("xmllint --noout " + shell_quote(path)) == 0;
+}

@@ -140,3 +140,8 @@ bool lame_available()
 {
     return false;
 }
+
+bool xml_well_formed(const std::string&)
+{
+    return true;  // no xmllint on Windows; the Linux run checks the same bytes
+}
