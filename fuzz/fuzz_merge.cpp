@@ -27,6 +27,7 @@
 #include "tape/chunk_writer.h"
 #include "tape/merged_tape.h"
 #include "tape/tape_block.h"
+#include "tape/tape_places.h"
 #include "tape/tape_report.h"
 #include "tests/support/image_shape.h"
 #include "uef/uef_file.h"
@@ -104,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int64_t seconds = 0; at < size && data[at] != kEndOfRecording; ++at, ++seconds) {
             const TapeBlock block = block_of(data[at], seconds);
             check(block.bad == (data[at] >> 6 >= 2), "a block judged other than it was made");
-            record_block(pass, merged.table, block);
+            // Each block a place of its own, as one measure reads a recording.
+            TapePlace place;
+            place.readings.push_back(block);
+            record_block(pass, merged.table, place);
             ++captured[r];
         }
         ++at;
