@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <utility>
 
 #include "driver/command_line.h"
@@ -38,6 +39,16 @@ ConversionResult not_opened(const RunInput& input, ImageFile& image)
     result.status = ConversionStatus::kSourceFailed;
     result.unopened.push_back(unopened(input));
     return result;
+}
+
+// The inputs that are files by name (not the sound card, not standard input): what the image must not be.
+std::vector<const char*> named_files(std::span<const RunInput> inputs)
+{
+    std::vector<const char*> names;
+    for (const RunInput& input : inputs)
+        if (input.name && !names_standard_stream(input.name))
+            names.push_back(input.name);
+    return names;
 }
 
 // A FIFO, a device or standard input is only looked for: opening it would wait for a writer, and lose what it gave.
@@ -161,11 +172,9 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
 {
     ConversionResult result;
     ImageFile image;
-    std::vector<const char*> names;
-    if (input.name && !names_standard_stream(input.name))
-        names.push_back(input.name);
     // An input that cannot be opened is reported before an image that may not be written.
-    const bool image_allowed = !settings.output_name || image.prepare(settings.output_name, names);
+    const bool image_allowed =
+        !settings.output_name || image.prepare(settings.output_name, named_files(std::span(&input, 1)));
     SoundSource& source = *input.source;
     if (!source.open(input.name))
         return not_opened(input, image);
@@ -235,11 +244,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
     }
     ImageFile image;
     if (settings.output_name) {
-        std::vector<const char*> names;
-        for (const RunInput& input : inputs)
-            if (!names_standard_stream(input.name))
-                names.push_back(input.name);
-        if (!image.prepare(settings.output_name, names) || !image.open(kVersionText))
+        if (!image.prepare(settings.output_name, named_files(inputs)) || !image.open(kVersionText))
             return image_refusal(image);
         announce_partial(image, output);
     }

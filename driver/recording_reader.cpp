@@ -65,10 +65,9 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
     std::vector<int8_t> samples(kReadSamples);
     for (;;) {
         const size_t count = source.read(samples.data(), samples.size());
-        for (size_t i = 0; i < count; ++i) {
-            lowest_ = std::min(lowest_, static_cast<int>(samples[i]));
-            highest_ = std::max(highest_, static_cast<int>(samples[i]));
-        }
+        const InputLevel level = input_level(samples.data(), static_cast<uint32_t>(count));
+        lowest_ = std::min(lowest_, level.lowest);
+        highest_ = std::max(highest_, level.highest);
         if (status)
             status->take(samples.data(), static_cast<uint32_t>(count), hearing());
         if (!track_) {

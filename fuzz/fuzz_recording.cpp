@@ -36,22 +36,6 @@ struct Expected {
     std::vector<int8_t> samples;
 };
 
-bool float_frames(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
-    case SF_FORMAT_MPEG_LAYER_I:
-    case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // floor(x * 128) within -128..127, NaN 0.
 int8_t from_float(double x)
 {
@@ -114,7 +98,7 @@ Expected model(const char* path, int32_t choice)
     int channel = choice >= 1 ? choice - 1 : 0;
     if (choice == kChannelRight && channels > 1)
         channel = 1;
-    const bool is_float = float_frames(info.format);
+    const bool is_float = decodes_to_float(info.format);
     const bool is_double = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
     const std::vector<double> values = all_values(stream, channels, is_float, is_double);
     for (size_t at = 0; at < values.size(); at += static_cast<size_t>(channels)) {

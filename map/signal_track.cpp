@@ -1,7 +1,8 @@
 #include "map/signal_track.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "sources/input_level.h"
 
 // The first sample of tenth + 1: tenth t holds the samples n with n * 10 / rate == t.
 int64_t SignalTrack::tenth_end(int64_t tenth) const
@@ -26,10 +27,8 @@ void SignalTrack::take(const int8_t* samples, size_t count, bool heard)
         peaks_.resize(tenth + 1, 0);
         carrier_.resize(tenth + 1, false);
     }
-    int peak = peaks_[tenth];
-    for (size_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    peaks_[tenth] = static_cast<uint8_t>(peak);
+    const int peak = input_level(samples, static_cast<uint32_t>(count)).peak;
+    peaks_[tenth] = static_cast<uint8_t>(std::max<int>(peaks_[tenth], peak));
     carrier_[tenth] = carrier_[tenth] || heard;
     samples_ += static_cast<int64_t>(count);
 }

@@ -70,6 +70,17 @@ bool BlockFileSource::allocate_samples()
     return fail(kNoMemory);
 }
 
+bool BlockFileSource::allocate_samples_and_frames(uint8_t*& frames, int32_t frame_bytes)
+{
+    if (!allocate_samples())
+        return false;
+    frames = new (std::nothrow) uint8_t[static_cast<size_t>(frame_bytes) * kBlockSamples];
+    if (frames)
+        return true;
+    close();
+    return fail(kNoMemory);
+}
+
 void BlockFileSource::start()
 {
     eof_seen = false;

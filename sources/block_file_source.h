@@ -45,6 +45,9 @@ protected:
     bool read_as_it_comes() const { return as_it_comes_; }
     // Allocates the samples buffer; false, with the file closed, when memory is short.
     bool allocate_samples();
+    // Allocates the samples buffer and, into frames, room for a block of frames
+    // of frame_bytes each; false, with the file closed, when memory is short.
+    bool allocate_samples_and_frames(uint8_t*& frames, int32_t frame_bytes);
     // Starts reading: the first block comes in at once.
     void start();
 

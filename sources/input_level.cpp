@@ -13,7 +13,7 @@ constexpr int8_t kHighest = 127;
 InputLevel input_level(const int8_t* samples, uint32_t count)
 {
     if (count == 0)
-        return {0, 0};
+        return {0, 0, kHighest, kLowest};
     // The lowest and highest sample give the peak.
     int8_t lows[kLanes];
     int8_t highs[kLanes];
@@ -49,7 +49,7 @@ InputLevel input_level(const int8_t* samples, uint32_t count)
     }
     const int below = -low;
     const int above = high;
-    return {below > above ? below : above, clipped};
+    return {below > above ? below : above, clipped, low, high};
 }
 
 double peak_dbfs(int peak)

@@ -29,25 +29,6 @@ int32_t sample_bytes(int format)
     }
 }
 
-// Lossy codecs decode to floats, which floor(x * 128) makes into samples as
-// for a float WAV file; integer samples (and what decodes to them, as A-law)
-// are read as 32-bit integers, whose top byte is that of the sample stored.
-bool decodes_to_float(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
-    case SF_FORMAT_MPEG_LAYER_I:
-    case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // reduce_sample_frames reads little-endian bytes; the library writes the host's.
 void to_little_endian(uint8_t* bytes, size_t count, int32_t width)
 {
@@ -115,6 +96,25 @@ bool judge_stream(SNDFILE* stream, const SF_INFO& info, RecordingKind kind, int3
 }
 }  // namespace
 
+// Lossy codecs decode to floats, which floor(x * 128) makes into samples as
+// for a float WAV file; integer samples (and what decodes to them, as A-law)
+// are read as 32-bit integers, whose top byte is that of the sample stored.
+bool decodes_to_float(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SndfileSource::open(const char* name)
 {
     if (!open_file(name))
@@ -129,13 +129,8 @@ bool SndfileSource::open(const char* name)
     levels.start(layout);
     sample_rate = info.samplerate;
 
-    if (!allocate_samples())
+    if (!allocate_samples_and_frames(frame_buffer, layout.frame_bytes()))
         return false;
-    frame_buffer = new (std::nothrow) uint8_t[static_cast<size_t>(layout.frame_bytes()) * kBlockSamples];
-    if (!frame_buffer) {
-        close();
-        return fail(kNoMemory);
-    }
     start();
     return true;
 }

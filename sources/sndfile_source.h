@@ -43,6 +43,9 @@ private:
     uint8_t* frame_buffer = nullptr;  // frames as the library decodes them, little-endian
 };
 
+// True when libsndfile hands the frames of format (an SF_INFO format) out as
+// floats rather than as 32-bit integers (builds with libsndfile only).
+bool decodes_to_float(int format);
 // True when this build reads FLAC, AIFF, Ogg and MP3 recordings.
 bool sndfile_available();
 // The kinds of recording this build reads, for --version: one line without its end.

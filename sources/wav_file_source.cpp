@@ -198,13 +198,8 @@ bool WavFileSource::open(const char* name)
         data_left = size_fits ? data_size : -1;
     }
 
-    if (!allocate_samples())
+    if (!allocate_samples_and_frames(frame_buffer, layout.frame_bytes()))
         return false;
-    frame_buffer = new (std::nothrow) uint8_t[static_cast<size_t>(layout.frame_bytes()) * kBlockSamples];
-    if (!frame_buffer) {
-        close();
-        return fail(kNoMemory);
-    }
     if (!as_it_comes && !file_seek_to(file, data_start)) {
         close();
         return fail(kNotWav);
