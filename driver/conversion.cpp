@@ -82,7 +82,7 @@ ConversionResult image_refusal(const ImageFile& image)
         break;
     default:
         result.status = ConversionStatus::kImageNotCreated;
-        result.reason = image.reason();
+        result.reason = image.failure().reason();
         break;
     }
     return result;
@@ -104,7 +104,7 @@ void finish_image(ImageFile& image, ConversionResult& result)
         return;
     result.status = image.problem() == ImageProblem::kWriteFailed ? ConversionStatus::kImageWriteFailed
                                                                   : ConversionStatus::kImageNotReplaced;
-    result.reason = image.reason();
+    result.reason = image.failure().reason();
     result.kept = image.kept();
 }
 

@@ -14,3 +14,8 @@ Failure system_failure(std::string what, std::string message)
     const int error_number = errno;
     return {std::move(what), std::move(message), error_number};
 }
+
+Failure judged_failure(std::string message)
+{
+    return {{}, std::move(message), 0};
+}

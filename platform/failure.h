@@ -14,7 +14,12 @@ struct Failure {
     explicit operator bool() const { return !message.empty() || error_number != 0; }
     // The system's words for error_number; empty when there is none.
     std::string system_reason() const;
+    // The reason to show: the system's words, or the message when the system gave none.
+    std::string reason() const { return error_number ? system_reason() : message; }
 };
+
+// A failure the program judged itself (a file it refuses), with no system reason.
+Failure judged_failure(std::string message);
 
 // A failure of what, with message and the system's error number as it
 // stands now: call it straight after the failing call.

@@ -1,8 +1,8 @@
 #include "sources/channel_choice.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "sources/input_level.h"
 #include "sources/wav_file_source.h"
@@ -20,8 +20,7 @@ int peak_level(const uint8_t* samples, int32_t count)
 }
 }  // namespace
 
-bool choose_channel(int32_t choice, int32_t channels, const char* what, SampleFrameLayout& layout, char* message,
-                    size_t size)
+Failure choose_channel(int32_t choice, int32_t channels, const char* what, SampleFrameLayout& layout)
 {
     layout.channels = channels;
     layout.mix = choice == kChannelMix && channels > 1;
@@ -29,13 +28,13 @@ bool choose_channel(int32_t choice, int32_t channels, const char* what, SampleFr
     if (choice == kChannelRight && channels > 1) {
         layout.channel = 1;
     } else if (choice > channels) {
-        std::snprintf(message, size, "%s has %d channel%s; there is no channel %d to take with -c", what, channels,
-                      channels == 1 ? "" : "s", choice);
-        return false;
+        return judged_failure(std::string(what) + " has " + std::to_string(channels) + " channel" +
+                              (channels == 1 ? "" : "s") + "; there is no channel " + std::to_string(choice) +
+                              " to take with -c");
     } else if (choice >= 1) {
         layout.channel = choice - 1;
     }
-    return true;
+    return {};
 }
 
 void ChannelLevels::start(const SampleFrameLayout& layout)

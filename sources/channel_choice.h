@@ -1,6 +1,7 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
+
+#include "platform/failure.h"
 
 #include "sources/sample_frames.h"
 #include "sources/wav_format.h"
@@ -12,10 +13,9 @@
 // Sets layout's channel (or its mix) for a recording of channels channels as
 // choice asks (a number from 1, kChannelRight or kChannelMix); a recording of
 // one channel gives it whatever was chosen, unless a number names another.
-// False, with the refusal in message, when the recording has no such
-// channel; what names the recording in it ("FLAC file").
-bool choose_channel(int32_t choice, int32_t channels, const char* what, SampleFrameLayout& layout, char* message,
-                    size_t size);
+// The refusal, when the recording has no such channel; what names the
+// recording in it ("FLAC file").
+Failure choose_channel(int32_t choice, int32_t channels, const char* what, SampleFrameLayout& layout);
 
 // The largest 8-bit levels seen, up to kSignalLevel, on the channel read
 // and, in a recording of more than one read one channel at a time, on each

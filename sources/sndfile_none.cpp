@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <string>
 
 #include "sources/sndfile_source.h"
 
@@ -9,10 +9,9 @@ bool SndfileSource::open(const char* name)
     if (!open_file(name))
         return false;
     close();
-    std::snprintf(refusal, sizeof refusal,
-                  "%s recordings are not read on Windows (save this one as a WAV file and give that with -i)",
-                  kind_name(kind));
-    return fail(refusal);
+    return fail(
+        judged_failure(std::string(kind_name(kind)) +
+                       " recordings are not read on Windows (save this one as a WAV file and give that with -i)"));
 }
 
 bool SndfileSource::close()

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "sources/wav_format.h"
 
@@ -69,30 +70,24 @@ std::string reason_of(SNDFILE* stream)
     return reason;
 }
 
-// Sets layout for the stream opened with info; false, with the refusal in
-// message, when there is none or it cannot be read.
-bool judge_stream(SNDFILE* stream, const SF_INFO& info, RecordingKind kind, int32_t choice, SampleFrameLayout& layout,
-                  char* message, size_t size)
+// Sets layout for the stream opened with info; the refusal when there is
+// none or it cannot be read.
+Failure judge_stream(SNDFILE* stream, const SF_INFO& info, RecordingKind kind, int32_t choice,
+                     SampleFrameLayout& layout)
 {
     const std::string what = std::string(kind_name(kind)) + " file";
-    if (!stream) {
-        std::snprintf(message, size, "could not read the %s recording (%s)", kind_name(kind),
-                      reason_of(nullptr).c_str());
-        return false;
-    }
-    if (info.channels < 1 || info.channels > static_cast<int>(kMaxChannels)) {
-        std::snprintf(message, size, "%s has %d channels; only files of 1 to %u channels are read", what.c_str(),
-                      info.channels, kMaxChannels);
-        return false;
-    }
-    if (info.samplerate < 1 || info.samplerate > static_cast<int>(kMaxSampleRate)) {
-        std::snprintf(message, size, "%s has a sample rate of %d; only 1 to %u samples a second are read", what.c_str(),
-                      info.samplerate, kMaxSampleRate);
-        return false;
-    }
+    if (!stream)
+        return judged_failure(std::string("could not read the ") + kind_name(kind) + " recording (" +
+                              reason_of(nullptr) + ")");
+    if (info.channels < 1 || info.channels > static_cast<int>(kMaxChannels))
+        return judged_failure(what + " has " + std::to_string(info.channels) + " channels; only files of 1 to " +
+                              std::to_string(kMaxChannels) + " channels are read");
+    if (info.samplerate < 1 || info.samplerate > static_cast<int>(kMaxSampleRate))
+        return judged_failure(what + " has a sample rate of " + std::to_string(info.samplerate) + "; only 1 to " +
+                              std::to_string(kMaxSampleRate) + " samples a second are read");
     layout.is_float = decodes_to_float(info.format);
     layout.sample_bytes = sample_bytes(info.format);
-    return choose_channel(choice, info.channels, what.c_str(), layout, message, size);
+    return choose_channel(choice, info.channels, what.c_str(), layout);
 }
 }  // namespace
 
@@ -122,9 +117,9 @@ bool SndfileSource::open(const char* name)
     SF_INFO info{};
     // The library reads through the descriptor; the file closes it.
     stream = sf_open_fd(fileno(file), SFM_READ, &info, SF_FALSE);
-    if (!judge_stream(as_stream(stream), info, kind, channel_choice, layout, refusal, sizeof refusal)) {
+    if (Failure refused = judge_stream(as_stream(stream), info, kind, channel_choice, layout)) {
         close();
-        return fail(refusal);
+        return fail(std::move(refused));
     }
     levels.start(layout);
     sample_rate = info.samplerate;

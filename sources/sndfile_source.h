@@ -32,7 +32,6 @@ public:
     const int32_t channel_choice;
     SampleFrameLayout layout;
     ChannelLevels levels;
-    char refusal[200] = {};  // a refusal that names the format
 
 protected:
     int32_t read_samples() override;

@@ -1,5 +1,7 @@
 #include "sources/sound_source.h"
 
+#include <utility>
+
 size_t SoundSource::read(int8_t* out, size_t count)
 {
     size_t n = 0;
@@ -11,6 +13,12 @@ size_t SoundSource::read(int8_t* out, size_t count)
 bool SoundSource::fail(const char* message, int error_number)
 {
     failure_ = {{}, message ? message : "", error_number};
+    return false;
+}
+
+bool SoundSource::fail(Failure failure)
+{
+    failure_ = std::move(failure);
     return false;
 }
 

@@ -31,6 +31,8 @@ public:
 protected:
     // Notes why open failed, with the system's reason (an errno value) or 0; returns false, for open to return.
     bool fail(const char* message, int error_number = 0);
+    // Notes failure as why open failed; returns false, for open to return.
+    bool fail(Failure failure);
 
 public:
     int32_t sample_rate = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/system.h"
 
@@ -47,36 +48,35 @@ void skip_pad_byte(FILE* file)
 
 // Reads a format chunk's fields through read (which answers whether it got
 // all it was asked for), all of them before any is judged, so that a refusal
-// can say what the file holds; returns the refusal, or null. Counts how many
+// can say what the file holds; returns the refusal, if any. Counts how many
 // bytes of the chunk it read.
 template <class Read>
-const char* read_format(Read&& read, uint32_t size, WavFormat& format, uint32_t& bytes_read, char* message,
-                        size_t message_size)
+Failure read_format(Read&& read, uint32_t size, WavFormat& format, uint32_t& bytes_read)
 {
     uint8_t fields[kExtensibleFieldsSize];
     bytes_read = 0;
     if (size < kFormatFieldsSize || !read(fields, kFormatFieldsSize))
-        return kShortFormat;
+        return judged_failure(kShortFormat);
     bytes_read = kFormatFieldsSize;
     format = parse_format_fields(fields);
     if (format.extensible) {
         const uint32_t more = kExtensibleFieldsSize - kFormatFieldsSize;
         if (size < kExtensibleFieldsSize || !read(fields + kFormatFieldsSize, more))
-            return kShortFormat;
+            return judged_failure(kShortFormat);
         bytes_read = kExtensibleFieldsSize;
         parse_extensible_fields(fields, format);
     }
-    return judge_format(format, message, message_size);
+    return judge_format(format);
 }
 }  // namespace
 
-const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
+Failure WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
 {
     uint8_t header[kRiffHeaderSize];
     if (std::fread(header, 1, sizeof header, file) != sizeof header ||
         std::memcmp(header, kRiffId, kChunkIdSize) != 0 ||
         std::memcmp(header + kChunkHeaderSize, kWaveId, kChunkIdSize) != 0)
-        return kNotWav;
+        return judged_failure(kNotWav);
 
     WavFormat format;
     bool format_seen = false;
@@ -91,7 +91,7 @@ const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
         uint32_t read = 0;
         if (std::memcmp(chunk, kFormatId, kChunkIdSize) == 0) {
             const auto from_file = [this](uint8_t* to, uint32_t n) { return std::fread(to, 1, n, file) == n; };
-            if (const char* refused = read_format(from_file, size, format, read, refusal, sizeof refusal))
+            if (Failure refused = read_format(from_file, size, format, read))
                 return refused;
             format_seen = true;
         } else if (std::memcmp(chunk, kDataId, kChunkIdSize) == 0) {
@@ -105,9 +105,9 @@ const char* WavFileSource::walk_chunks(int64_t& data_start, uint32_t& data_size)
     }
 
     if (!format_seen)
-        return kNoFormat;
+        return judged_failure(kNoFormat);
     if (data_start < 0)
-        return kNoData;
+        return judged_failure(kNoData);
     return choose_layout(format);
 }
 
@@ -132,50 +132,49 @@ void WavFileSource::skip_stream_pad_byte()
     put_back(next + (padded ? 1 : 0), got - (padded ? 1 : 0));
 }
 
-const char* WavFileSource::walk_stream()
+Failure WavFileSource::walk_stream()
 {
     const auto take = [this](uint8_t* to, uint32_t n) { return read_bytes(to, n) == n; };
     uint8_t header[kRiffHeaderSize];
     if (!take(header, sizeof header) || std::memcmp(header, kRiffId, kChunkIdSize) != 0 ||
         std::memcmp(header + kChunkHeaderSize, kWaveId, kChunkIdSize) != 0)
-        return kNotWav;
+        return judged_failure(kNotWav);
 
     WavFormat format;
     bool format_seen = false;
     for (;;) {
         uint8_t chunk[kChunkHeaderSize];
         if (!take(chunk, sizeof chunk))
-            return format_seen ? kNoData : kNoFormat;
+            return judged_failure(format_seen ? kNoData : kNoFormat);
         const uint32_t size = little_endian(chunk + kChunkIdSize, 4);
         uint32_t read = 0;
         if (std::memcmp(chunk, kFormatId, kChunkIdSize) == 0) {
-            if (const char* refused = read_format(take, size, format, read, refusal, sizeof refusal))
+            if (Failure refused = read_format(take, size, format, read))
                 return refused;
             format_seen = true;
         } else if (std::memcmp(chunk, kDataId, kChunkIdSize) == 0) {
             if (!format_seen)
-                return kDataFirst;
+                return judged_failure(kDataFirst);
             // A size left unknown by a recorder still writing: the samples run to the end.
             data_left = size == 0 || size == kSizeUnknown ? -1 : size;
             return choose_layout(format);
         }
         if (!skip_stream(size - read))
-            return format_seen ? kNoData : kNoFormat;
+            return judged_failure(format_seen ? kNoData : kNoFormat);
         if (size % 2 != 0)
             skip_stream_pad_byte();
     }
 }
 
-const char* WavFileSource::choose_layout(const WavFormat& format)
+Failure WavFileSource::choose_layout(const WavFormat& format)
 {
     layout.is_float = format.tag == kFormatFloat;
     layout.sample_bytes = static_cast<int32_t>(format.bits / 8);
-    if (!choose_channel(channel_choice, static_cast<int32_t>(format.channels), "wav file", layout, refusal,
-                        sizeof refusal))
-        return refusal;
+    if (Failure refused = choose_channel(channel_choice, static_cast<int32_t>(format.channels), "wav file", layout))
+        return refused;
     levels.start(layout);
     sample_rate = static_cast<int32_t>(format.rate);
-    return nullptr;
+    return {};
 }
 
 bool WavFileSource::open(const char* name)
@@ -185,9 +184,9 @@ bool WavFileSource::open(const char* name)
     int64_t data_start = -1;
     uint32_t data_size = 0;
     const bool as_it_comes = read_as_it_comes();
-    if (const char* refused = as_it_comes ? walk_stream() : walk_chunks(data_start, data_size)) {
+    if (Failure refused = as_it_comes ? walk_stream() : walk_chunks(data_start, data_size)) {
         close();
-        return fail(refused);
+        return fail(std::move(refused));
     }
     if (!as_it_comes) {
         // Chunks after the data (text, tags, cue points) are not tape signal. A

@@ -34,7 +34,6 @@ public:
     uint8_t* frame_buffer = nullptr;
     SampleFrameLayout layout;
     int64_t data_left = -1;  // bytes of the data chunk still to read; -1: up to the end of the file
-    char refusal[200] = {};  // a refusal that names what the file holds
     // The largest 8-bit levels seen so far (up to kSignalLevel) on the
     // channel read and on the others: a silent channel read while another
     // carries the tape shows here.
@@ -44,9 +43,9 @@ protected:
     int32_t read_samples() override;
 
 private:
-    const char* walk_chunks(int64_t& data_start, uint32_t& data_size);
-    const char* walk_stream();
+    Failure walk_chunks(int64_t& data_start, uint32_t& data_size);
+    Failure walk_stream();
     bool skip_stream(uint32_t count);
     void skip_stream_pad_byte();
-    const char* choose_layout(const WavFormat& format);
+    Failure choose_layout(const WavFormat& format);
 };

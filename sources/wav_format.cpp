@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 // A sub-format GUID built on a format tag: the tag in the first two bytes,
@@ -43,19 +44,27 @@ bool readable_encoding(const WavFormat& f)
     return false;
 }
 
-// Says what the file holds, so the user knows what the recorder wrote.
-void describe_encoding(const WavFormat& f, char* text, size_t size)
+// A format tag as the documents of the format write it: 0x0055.
+std::string tag_text(uint16_t tag)
 {
+    char text[sizeof "0xFFFF"];
+    std::snprintf(text, sizeof text, "0x%04X", tag);
+    return text;
+}
+
+// Says what the file holds, so the user knows what the recorder wrote.
+std::string describe_encoding(const WavFormat& f)
+{
+    const std::string bits = std::to_string(f.bits);
     if (!f.known_sub_format)
-        std::snprintf(text, size, "audio of an unknown extensible sub-format (%u bits per sample)", f.bits);
-    else if (f.tag == kFormatPcm)
-        std::snprintf(text, size, "%u-bit PCM", f.bits);
-    else if (f.tag == kFormatFloat)
-        std::snprintf(text, size, "%u-bit float", f.bits);
-    else if (const char* name = tag_name(f.tag))
-        std::snprintf(text, size, "%s audio (format tag 0x%04X, %u bits per sample)", name, f.tag, f.bits);
-    else
-        std::snprintf(text, size, "audio of format tag 0x%04X (%u bits per sample)", f.tag, f.bits);
+        return "audio of an unknown extensible sub-format (" + bits + " bits per sample)";
+    if (f.tag == kFormatPcm)
+        return bits + "-bit PCM";
+    if (f.tag == kFormatFloat)
+        return bits + "-bit float";
+    if (const char* name = tag_name(f.tag))
+        return std::string(name) + " audio (format tag " + tag_text(f.tag) + ", " + bits + " bits per sample)";
+    return "audio of format tag " + tag_text(f.tag) + " (" + bits + " bits per sample)";
 }
 }  // namespace
 
@@ -86,20 +95,15 @@ void parse_extensible_fields(const uint8_t* fields, WavFormat& format)
                               std::memcmp(guid + kSubFormatTailOffset, kSubFormatTail, sizeof kSubFormatTail) == 0;
 }
 
-const char* judge_format(const WavFormat& format, char* message, size_t size)
+Failure judge_format(const WavFormat& format)
 {
-    if (!readable_encoding(format)) {
-        char holds[100];
-        describe_encoding(format, holds, sizeof holds);
-        std::snprintf(message, size, "wav file holds %s; %s", holds, kWhatIsRead);
-    } else if (format.channels < 1 || format.channels > kMaxChannels) {
-        std::snprintf(message, size, "wav file has %u channels; only files of 1 to %u channels are read",
-                      format.channels, kMaxChannels);
-    } else if (format.rate < 1 || format.rate > kMaxSampleRate) {
-        std::snprintf(message, size, "wav file has a sample rate of %u; only 1 to %u samples a second are read",
-                      format.rate, kMaxSampleRate);
-    } else {
-        return nullptr;
-    }
-    return message;
+    if (!readable_encoding(format))
+        return judged_failure("wav file holds " + describe_encoding(format) + "; " + kWhatIsRead);
+    if (format.channels < 1 || format.channels > kMaxChannels)
+        return judged_failure("wav file has " + std::to_string(format.channels) + " channels; only files of 1 to " +
+                              std::to_string(kMaxChannels) + " channels are read");
+    if (format.rate < 1 || format.rate > kMaxSampleRate)
+        return judged_failure("wav file has a sample rate of " + std::to_string(format.rate) + "; only 1 to " +
+                              std::to_string(kMaxSampleRate) + " samples a second are read");
+    return {};
 }

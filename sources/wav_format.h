@@ -1,6 +1,7 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
+
+#include "platform/failure.h"
 
 // The format chunk of a RIFF WAVE file: what its fields say, and whether the
 // samples it describes can be read.
@@ -32,5 +33,5 @@ uint32_t little_endian(const uint8_t* p, int bytes);
 WavFormat parse_format_fields(const uint8_t* fields);
 // Takes the sub-format from the first kExtensibleFieldsSize bytes of an extensible format chunk.
 void parse_extensible_fields(const uint8_t* fields, WavFormat& format);
-// Null when the samples can be read; otherwise the refusal, one line written into message.
-const char* judge_format(const WavFormat& format, char* message, size_t size);
+// No failure when the samples can be read; otherwise the refusal, one line.
+Failure judge_format(const WavFormat& format);

@@ -24,7 +24,7 @@ bool ImageFile::prepare(const char* name, const std::vector<const char*>& inputs
         return false;
     default:
         problem_ = ImageProblem::kCannotCreate;
-        reason_ = target_.reason;
+        failure_ = target_.failure;
         return false;
     }
 }
@@ -42,7 +42,8 @@ bool ImageFile::open(const char* origin)
         }
         discard_image_target(target_);
         problem_ = ImageProblem::kCannotCreate;
-        reason_ = failure.system_reason();
+        // zlib's own failures have no system reason, and the message names none.
+        failure_ = {target_.name, {}, failure.error_number};
         return false;
     }
     file_.write_chunk(kChunkOrigin, static_cast<uint32_t>(std::strlen(origin) + 1), origin);
@@ -91,7 +92,7 @@ bool ImageFile::finish(bool holds_blocks)
     if (!closed) {
         problem_ = ImageProblem::kWriteFailed;
         // The first write that failed says why, not whatever the close left in errno.
-        reason_ = file_.failure().system_reason();
+        failure_ = {target_.name, {}, file_.failure().error_number};
         // What was written may be all there is of a capture: keep it.
         if (holds_blocks)
             kept_ = target_.partial;
@@ -106,7 +107,7 @@ bool ImageFile::finish(bool holds_blocks)
     const std::string partial = target_.partial;
     if (!publish_image_target(target_)) {
         problem_ = ImageProblem::kNotReplaced;
-        reason_ = target_.reason;
+        failure_ = target_.failure;
         kept_ = partial;
         return false;
     }

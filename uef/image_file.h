@@ -16,9 +16,9 @@ enum class ImageProblem {
     kNone,
     kIsTheInput,    // the name leads to an input: same_input
     kNotAnImage,    // the name holds a file that is not an image
-    kCannotCreate,  // the file could not be created: reason
-    kWriteFailed,   // writing or finishing the image failed: reason
-    kNotReplaced,   // the image was written but could not take its name: reason
+    kCannotCreate,  // the file could not be created: failure
+    kWriteFailed,   // writing or finishing the image failed: failure
+    kNotReplaced,   // the image was written but could not take its name: failure
 };
 
 class ImageFile {
@@ -50,8 +50,9 @@ public:
     // True when the image goes to standard output.
     bool to_standard_output() const { return target_.standard_output; }
 
+    // What went wrong, and the failure that says why.
     ImageProblem problem() const { return problem_; }
-    const std::string& reason() const { return reason_; }
+    const Failure& failure() const { return failure_; }
     const char* same_input() const { return target_.same_input; }
     // The file that holds the blocks written when the image could not take them; empty: none.
     const std::string& kept() const { return kept_; }
@@ -69,6 +70,6 @@ private:
     ImageTarget target_;
     UefFile file_;
     ImageProblem problem_ = ImageProblem::kNone;
-    std::string reason_;
+    Failure failure_;
     std::string kept_;
 };

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/system.h"
 #include "sources/standard_streams.h"
@@ -23,11 +23,17 @@ bool replaceable(const std::string& path)
     return fs::file_size(path, ec) == 0 || is_uef_image(path);
 }
 
-ImageTarget cannot_create(ImageTarget target, const std::string& reason)
+ImageTarget cannot_create(ImageTarget target, Failure failure)
 {
     target.problem = TargetProblem::kCannotCreate;
-    target.reason = reason;
+    target.failure = std::move(failure);
     return target;
+}
+
+// The failure of a filesystem call: its words, as its error code's category tells them.
+Failure filesystem_failure(const std::string& what, std::error_code code)
+{
+    return {what, code.message(), 0};
 }
 
 // path with suffix in place of the end of its name, so that the name is no
@@ -56,7 +62,7 @@ ImageTarget create_partial(ImageTarget target)
     const size_t longest = longest_file_name(folder.empty() ? "." : folder.c_str());
     // Refused here with the true reason: Windows would only say that no such file is there (and wine takes it).
     if (name_length > longest)
-        return cannot_create(target, std::strerror(ENAMETOOLONG));
+        return cannot_create(target, {target.name, {}, ENAMETOOLONG});
     for (int n = 1; n <= kMaxPartialNames; ++n) {
         const std::string suffix = ".partial" + (n == 1 ? "" : std::to_string(n));
         // A name the folder takes, as it takes the image's own.
@@ -73,12 +79,11 @@ ImageTarget create_partial(ImageTarget target)
             target.announce_partial = candidate != target.path + suffix;
             return target;
         }
-        if (candidate.empty())
-            errno = ENAMETOOLONG;
-        if (errno != EEXIST)
-            break;
+        const int error_number = candidate.empty() ? ENAMETOOLONG : errno;
+        if (error_number != EEXIST)
+            return cannot_create(target, {target.name, {}, error_number});
     }
-    return cannot_create(target, std::strerror(errno));
+    return cannot_create(target, {target.name, {}, EEXIST});
 }
 }  // namespace
 
@@ -90,7 +95,7 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
     if (names_standard_output(name)) {
         target.standard_output = true;
         target.fd = duplicate_standard_output();
-        return target.fd < 0 ? cannot_create(target, std::strerror(errno)) : target;
+        return target.fd < 0 ? cannot_create(target, system_failure(target.name)) : target;
     }
     for (const char* input : inputs) {
         if (same_file(name, input)) {
@@ -101,10 +106,10 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
     }
     std::error_code ec;
     if (!*name)
-        return cannot_create(target, std::make_error_code(std::errc::no_such_file_or_directory).message());
+        return cannot_create(target, {target.name, {}, ENOENT});
     const fs::file_status status = fs::status(name, ec);
     if (fs::is_directory(status))
-        return cannot_create(target, std::make_error_code(std::errc::is_a_directory).message());
+        return cannot_create(target, {target.name, {}, EISDIR});
     if (fs::exists(status) && !fs::is_regular_file(status))
         return target;  // a device or a FIFO: nothing to keep, and no name to replace
     if (fs::is_regular_file(status)) {
@@ -140,7 +145,7 @@ bool publish_image_target(ImageTarget& target)
     std::error_code ec;
     fs::rename(target.partial, target.path, ec);
     if (ec) {
-        target.reason = ec.message();
+        target.failure = filesystem_failure(target.path, ec);
         return false;
     }
     target.partial.clear();

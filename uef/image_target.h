@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
+
 // Where the image goes, so that no run loses a recording or an earlier
 // image: the image is written to a new file beside it (its name followed by
 // ".partial", or ".partial2" and on when that is taken) and given the
@@ -28,7 +30,7 @@ struct ImageTarget {
     bool standard_output = false;   // written to standard output, through fd
     int fd = -1;                    // partial, open for writing until the image takes it over; or -1
     TargetProblem problem = TargetProblem::kNone;
-    std::string reason;                // the system's reason when it cannot be created or put in place
+    Failure failure;                   // why it cannot be created or put in place
     const char* same_input = nullptr;  // with kIsTheInput: the input the name leads to
 };
 
@@ -37,5 +39,5 @@ struct ImageTarget {
 ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs);
 // Gives up the target: the partial file is closed and goes, whatever was at the image's name stays.
 void discard_image_target(ImageTarget& target);
-// Puts the written image in place of whatever had its name; false, with the reason, when that fails.
+// Puts the written image in place of whatever had its name; false, with the failure, when that fails.
 bool publish_image_target(ImageTarget& target);
