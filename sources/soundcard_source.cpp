@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/stop_signal.h"
 
@@ -56,10 +57,10 @@ bool SoundcardSource::open(const char*)
         uint32_t formats = 0;
         if (!device->probe(device_name, &formats)) {
             const char* reason = device->last_error ? device->last_error() : nullptr;
-            open_error = std::string("cannot open the sound input ") + device_name;
+            std::string message = std::string("cannot open the sound input ") + device_name;
             if (reason && *reason)
-                open_error += std::string(" (") + reason + ")";
-            return fail(open_error.c_str());
+                message += std::string(" (") + reason + ")";
+            return fail(judged_failure(std::move(message)));
         }
         // A named input is taken whatever it records: the system converts it to the better rate.
         best = score(formats);

@@ -85,5 +85,4 @@ private:
     bool stop_key = false;
     int calls_to_key_look = 0;  // at_end calls left before it looks at the keyboard
     bool device_open = false;
-    std::string open_error;  // a failed open's message, when made up of parts
 };
