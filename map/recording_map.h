@@ -25,7 +25,7 @@ struct MapBlock {
     double end_seconds;   // and ends
     std::string name;     // as read, or empty when not known
     int32_t number;       // its number; below 0 when not known
-    size_t bytes;         // as captured; 0 for a missing block
+    size_t bytes;         // as read; 0 for a missing block
     std::string read_by;  // which measures read it, or how it was repaired
 };
 
