@@ -13,8 +13,13 @@
 // block byte for byte; of those, the ones repaired (named in the report as
 // repaired from damaged readings); the blocks written less the repaired ones;
 // repaired blocks that equal no tape block of their name and number; and
-// blocks written that equal no tape block at all. The last two must be 0: the
-// bench says so loudly and exits with 1 when they are not.
+// blocks written that equal no tape block at all; then the blocks of the tape
+// that some recording, read alone, holds whole but the image lacks: kept out
+// by the rule of the image (behind a block of their file that no recording
+// held whole nor repair made, or, from one recording, behind any such block,
+// as a single pass waits for it), and the rest, lost. Repaired-wrong, not on
+// tape and lost must be 0: the bench says so loudly and exits with 1 when
+// they are not.
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +28,10 @@
 #include <vector>
 
 #include "bench/bench_tape.h"
+#include "driver/recording_reader.h"
+#include "sources/memory_source.h"
 #include "tape/block_checks.h"
+#include "tape/pass_blocks.h"
 
 namespace {
 
@@ -97,7 +105,53 @@ struct Figures {
     int reported = 0;        // blocks the report names as repaired
     int repaired_wrong = 0;  // of those, not the tape's block of their name and number
     int not_on_tape = 0;     // blocks of the image equal to no tape block
+    int kept_out = 0;        // tape blocks some recording held whole, left out behind a block none held
+    int lost = 0;            // tape blocks some recording held whole, left out otherwise
 };
+
+// The index of the tape block equal to bytes, or -1.
+int tape_index(const std::vector<synth::Block>& tape, const std::vector<uint8_t>& bytes)
+{
+    for (size_t i = 0; i < tape.size(); ++i)
+        if (tape[i].bytes == bytes)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Per tape block: the recording, read alone with the program's defaults, holds it whole.
+std::vector<bool> read_whole(const std::vector<synth::Block>& tape, const std::vector<int8_t>& samples)
+{
+    MemorySource source;
+    source.set_samples(samples.data(), samples.size(), kRate);
+    source.open(nullptr);
+    const Settings settings;
+    RecordingReader reader(settings, kRate);
+    BlockTable table;
+    PassBlocks pass;
+    reader.read(source, nullptr, [&](const TapePlace& place) { record_block(pass, table, place); });
+    std::vector<bool> whole(tape.size(), false);
+    for (const TapeSlot& slot : pass.slots) {
+        const int index = slot_is_whole(slot) ? tape_index(tape, slot.bytes) : -1;
+        if (index >= 0)
+            whole[static_cast<size_t>(index)] = true;
+    }
+    return whole;
+}
+
+// Counts the tape blocks held whole (any of held) that the image (in_image) lacks into f: kept out behind a
+// block that neither holds (in its file; from one recording, anywhere before it), or lost.
+void count_left_out(const std::vector<synth::Block>& tape, const std::vector<bool>& held,
+                    const std::vector<bool>& in_image, bool merged, Figures& f)
+{
+    bool gap = false;  // a block before, in the same file when merged, that neither holds
+    for (size_t i = 0; i < tape.size(); ++i) {
+        if (merged && tape[i].number == 0)
+            gap = false;
+        if (!in_image[i] && held[i])
+            (gap ? f.kept_out : f.lost) += 1;
+        gap = gap || (!in_image[i] && !held[i]);
+    }
+}
 
 // The tape's block of a name and number, or null.
 const synth::Block* tape_block(const std::vector<synth::Block>& tape, const std::string& name, int number)
@@ -115,7 +169,8 @@ bool is_block(const std::vector<uint8_t>& bytes, const std::string& name, int nu
            tape_block_number(bytes.data(), bytes.size(), 1 + name_length) == number;
 }
 
-Figures convert_recordings(const std::vector<synth::Block>& tape, const std::vector<const std::vector<int8_t>*>& takes)
+Figures convert_recordings(const std::vector<synth::Block>& tape, const std::vector<const std::vector<int8_t>*>& takes,
+                           const std::vector<bool>& held)
 {
     const std::string image_path = "/tmp/repair_bench.uef";
     Settings settings;  // the program's defaults: every measure
@@ -131,12 +186,15 @@ Figures convert_recordings(const std::vector<synth::Block>& tape, const std::vec
     std::remove(image_path.c_str());
     f.written = static_cast<int>(result.blocks_written);
     f.reported = static_cast<int>(result.report.repaired.size());
+    std::vector<bool> in_image(tape.size(), false);
     for (const std::vector<uint8_t>& block : image) {
-        const bool on_tape =
-            std::any_of(tape.begin(), tape.end(), [&](const synth::Block& b) { return b.bytes == block; });
-        f.equal += on_tape;
-        f.not_on_tape += !on_tape;
+        const int index = tape_index(tape, block);
+        f.equal += index >= 0;
+        f.not_on_tape += index < 0;
+        if (index >= 0)
+            in_image[static_cast<size_t>(index)] = true;
     }
+    count_left_out(tape, held, in_image, takes.size() > 1, f);
     for (const RepairedBlock& r : result.report.repaired) {
         // Right only when every block of the image of its name and number is the tape's.
         const synth::Block* truth = tape_block(tape, r.name, r.number);
@@ -170,24 +228,32 @@ int main(int argc, char** argv)
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), section.name) == wanted.end())
             continue;
         std::printf("\n%s\n", section.title);
-        std::printf("%-24s %4s | %4s | %12s | %8s | %13s | %14s | %11s\n", "", "recs", "tape", "image = tape",
-                    "repaired", "before repair", "repaired WRONG", "not on tape");
+        std::printf("%-24s %4s | %4s | %12s | %8s | %13s | %14s | %11s | %8s | %4s\n", "", "recs", "tape",
+                    "image = tape", "repaired", "before repair", "repaired WRONG", "not on tape", "kept out", "LOST");
         for (const Row& row : section.rows) {
             std::vector<std::vector<int8_t>> takes;
             for (int take = 0; take < kMostRecordings; ++take)
                 takes.push_back(recording(tape, row, take));
+            std::vector<bool> held(tape.size(), false);  // by any of the recordings so far
             for (int count = 1; count <= kMostRecordings; ++count) {
                 std::vector<const std::vector<int8_t>*> some;
                 for (int take = 0; take < count; ++take)
                     some.push_back(&takes[static_cast<size_t>(take)]);
-                const Figures f = convert_recordings(tape, some);
-                std::printf("%-24s %4d | %4d | %12d | %8d | %13d | %14d | %11d", count == 1 ? row.label.c_str() : "",
-                            count, f.tape, f.equal, f.repaired, f.written - f.reported, f.repaired_wrong,
-                            f.not_on_tape);
+                const std::vector<bool> whole = read_whole(tape, takes[static_cast<size_t>(count) - 1]);
+                for (size_t i = 0; i < held.size(); ++i)
+                    held[i] = held[i] || whole[i];
+                const Figures f = convert_recordings(tape, some, held);
+                std::printf("%-24s %4d | %4d | %12d | %8d | %13d | %14d | %11d | %8d | %4d",
+                            count == 1 ? row.label.c_str() : "", count, f.tape, f.equal, f.repaired,
+                            f.written - f.reported, f.repaired_wrong, f.not_on_tape, f.kept_out, f.lost);
                 if (!f.converted)
                     std::printf("  (the conversion did not finish, or left no image)");
                 if (f.repaired_wrong > 0 || f.not_on_tape > 0) {
                     std::printf("  <<< WRONG BLOCKS IN THE IMAGE");
+                    sound = false;
+                }
+                if (f.lost > 0) {
+                    std::printf("  <<< BLOCKS HELD WHOLE LOST");
                     sound = false;
                 }
                 std::printf("\n");
@@ -195,7 +261,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("\nrepaired blocks that are wrong, and blocks not on the tape: %s\n",
+    std::printf("\nrepaired blocks that are wrong, blocks not on the tape, and blocks lost: %s\n",
                 sound ? "none" : "SOME (see <<<)");
     return sound ? 0 : 1;
 }
