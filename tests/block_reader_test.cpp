@@ -39,7 +39,7 @@ protected:
             }
         }
     }
-    const std::vector<uint8_t>& captured() const { return block_.bytes; }
+    const std::vector<uint8_t>& bytes_read() const { return block_.bytes; }
     const FrameState& frames() const { return decoder_->frames(); }
 
     std::vector<int8_t> samples_;
@@ -48,7 +48,7 @@ protected:
     DecodedBlock block_;
 };
 
-TEST_F(BlockReading, CapturesFromTheSyncByteToTheNextCarrier)
+TEST_F(BlockReading, ReadsFromTheSyncByteToTheNextCarrier)
 {
     DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
@@ -62,11 +62,11 @@ TEST_F(BlockReading, CapturesFromTheSyncByteToTheNextCarrier)
     start(tape);
 
     read_block();
-    EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x11, 0xFF, 0x00}));
+    EXPECT_EQ(bytes_read(), (std::vector<uint8_t>{0x2A, 0x11, 0xFF, 0x00}));
     EXPECT_EQ(frames().carrier_detected, 1) << "ended on carrier: the next call starts by passing it";
     EXPECT_EQ(frames().frame_error, 0);
     read_block();
-    EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x22}));
+    EXPECT_EQ(bytes_read(), (std::vector<uint8_t>{0x2A, 0x22}));
     for (size_t i = 2; i < 8; ++i)
         EXPECT_EQ(decoder_->reading_bytes()[i], 0) << "the longer block before is cleared, offset " << i;
 }
@@ -84,10 +84,10 @@ TEST_F(BlockReading, FramesBeforeTheSyncBytePassOver)
     tape.carrier(40);
     start(tape);
     read_block();
-    EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x44}));
+    EXPECT_EQ(bytes_read(), (std::vector<uint8_t>{0x2A, 0x44}));
 }
 
-TEST_F(BlockReading, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
+TEST_F(BlockReading, FrameErrorEndsTheReadingAndKeepsWhatCameBefore)
 {
     DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
@@ -98,11 +98,11 @@ TEST_F(BlockReading, FrameErrorEndsTheCaptureAndKeepsWhatCameBefore)
     tape.carrier(40);
     start(tape);
     read_block();
-    EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x01}));
+    EXPECT_EQ(bytes_read(), (std::vector<uint8_t>{0x2A, 0x01}));
     EXPECT_EQ(frames().frame_error, 1);
 }
 
-TEST_F(BlockReading, LongCycleEndsTheCapture)
+TEST_F(BlockReading, LongCycleEndsTheReading)
 {
     DrawnSignal tape = DrawnSignal::square(kPeriod);
     tape.carrier(40);
@@ -113,11 +113,11 @@ TEST_F(BlockReading, LongCycleEndsTheCapture)
     tape.carrier(40);
     start(tape);
     read_block();
-    EXPECT_EQ(captured(), (std::vector<uint8_t>{0x2A, 0x01}));
+    EXPECT_EQ(bytes_read(), (std::vector<uint8_t>{0x2A, 0x01}));
     EXPECT_EQ(frames().frame_error, 1);
 }
 
-TEST_F(BlockReading, SourceEndingBeforeABlockCapturesNothing)
+TEST_F(BlockReading, SourceEndingBeforeABlockReadsNothing)
 {
     struct Case {
         const char* what;
@@ -131,7 +131,7 @@ TEST_F(BlockReading, SourceEndingBeforeABlockCapturesNothing)
         tape.carrier(c.carrier_bits);
         start(tape);
         read_block();
-        EXPECT_TRUE(captured().empty());
+        EXPECT_TRUE(bytes_read().empty());
         EXPECT_TRUE(decoder_->finished());
     }
 }
