@@ -92,6 +92,28 @@ protected:
         ASSERT_TRUE(wait_done(a));
     }
 
+    // Queues a and b, then takes count buffers in turn, queueing each again
+    // once taken: what they held, in order. through_wait: waited for with the
+    // device's own wait, else by looking at the flags.
+    std::vector<uint8_t> record_buffers(int count, bool through_wait)
+    {
+        device.add_buffer(&a.header);
+        device.add_buffer(&b.header);
+        std::vector<uint8_t> recorded;
+        Buffer* turn = &a;
+        for (int i = 0; i < count; ++i) {
+            const bool waited = through_wait ? device.wait_buffer(&turn->header, 5000) : wait_done(*turn);
+            if (!waited || !turn->done()) {
+                ADD_FAILURE() << "buffer " << i << " never came";
+                break;
+            }
+            recorded.insert(recorded.end(), turn->data.begin(), turn->data.end());
+            device.add_buffer(&turn->header);
+            turn = turn == &a ? &b : &a;
+        }
+        return recorded;
+    }
+
     TempDir dir;
     const CaptureDevice& device = capture_platform();
 };
@@ -162,16 +184,7 @@ TEST_F(AlsaBackendTest, FillsQueuedBuffersInQueueOrderThenRecordsSilence)
     use_device(samples, d);
     ASSERT_TRUE(device.open(nullptr, 44100));
     device.start();
-    device.add_buffer(&a.header);
-    device.add_buffer(&b.header);
-    std::vector<uint8_t> recorded;
-    Buffer* turn = &a;
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(wait_done(*turn)) << "buffer " << i;
-        recorded.insert(recorded.end(), turn->data.begin(), turn->data.end());
-        device.add_buffer(&turn->header);
-        turn = turn == &a ? &b : &a;
-    }
+    const std::vector<uint8_t> recorded = record_buffers(5, false);
     std::vector<uint8_t> expected = samples;
     expected.resize(5 * kLength, 0x80);
     EXPECT_EQ(recorded, expected);
@@ -203,17 +216,7 @@ TEST_F(AlsaBackendTest, InRealTimeEverySampleComesInOrderAndTheWaitEndsWithTheBu
         use_device(samples, d);
         ASSERT_TRUE(device.open(nullptr, 44100));
         device.start();
-        device.add_buffer(&a.header);
-        device.add_buffer(&b.header);
-        std::vector<uint8_t> recorded;
-        Buffer* turn = &a;
-        for (int i = 0; i < 4; ++i) {
-            ASSERT_TRUE(device.wait_buffer(&turn->header, 5000)) << "buffer " << i;
-            ASSERT_TRUE(turn->done());
-            recorded.insert(recorded.end(), turn->data.begin(), turn->data.end());
-            device.add_buffer(&turn->header);
-            turn = turn == &a ? &b : &a;
-        }
+        const std::vector<uint8_t> recorded = record_buffers(4, true);
         std::vector<uint8_t> expected = samples;
         expected.resize(4 * kLength, 0x80);
         EXPECT_EQ(recorded, expected);
