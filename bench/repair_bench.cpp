@@ -22,6 +22,7 @@
 // they are not.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -172,7 +173,9 @@ bool is_block(const std::vector<uint8_t>& bytes, const std::string& name, int nu
 Figures convert_recordings(const std::vector<synth::Block>& tape, const std::vector<const std::vector<int8_t>*>& takes,
                            const std::vector<bool>& held)
 {
-    const std::string image_path = "/tmp/repair_bench.uef";
+    // Of this run's own: two benches at once must not write each other's images.
+    static const std::string image_path =
+        "/tmp/repair_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".uef";
     Settings settings;  // the program's defaults: every measure
     settings.output_name = image_path.c_str();
     FILE* words = std::tmpfile();
