@@ -1,5 +1,6 @@
 #include "decoder/filtered_measure.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "decoder/plain_trig.h"
@@ -38,9 +39,21 @@ constexpr double kSearchAgreement = 1.02;
 constexpr double kCertaintyRate = 1.0 / 8;
 // Below this running certainty there is no tone: a noisy one keeps above 0.7.
 constexpr double kLeastCertainty = 0.62;
+// The certainty makes up for one tone coming through louder than the other:
+// a dull recording or heads apart bring the low tone out 10 to 20 dB above the
+// high one, and its ringing leaves a 1 after a 0 as unsure as hiss, so that a
+// run of them closed the gate on a tone that reads right. Levels within this
+// ratio are alike: hiss moves the learnt ones that far, and weighing them
+// there would only read hissy tapes differently.
+constexpr double kLevelsAlike = 1.5;
+// The most it makes up for beyond that: hiss alone averages 0.53 at this
+// balance against 0.5, and more would let it pass for a tone.
+constexpr double kMostCertaintyBalance = 2.0;
 // Cells whose statistic is at least this sure tell the tones' levels.
 constexpr double kLevelCertainty = 0.5;
 constexpr double kLevelRate = 1.0 / 32;
+// Cells of a tone before its level is believed: the first may be hiss read as it.
+constexpr int32_t kLevelCells = 8;
 // The least length of a 1 bit's cycle and of a 0 bit's that the frame decoder tells apart.
 constexpr int32_t kLeastDecodablePeriod = 5;
 
@@ -103,6 +116,36 @@ double statistic_at(FilteredMeasure& m, double time)
     const double a = statistic(m, whole);
     const double b = statistic(m, whole + 1);
     return a + (b - a) * (time - whole);
+}
+
+// How much the certainty weighs the high tone's score: by the low tone's lead
+// beyond kLevelsAlike, within kMostCertaintyBalance; 1 until both levels are known.
+double high_tone_weight(const FilteredMeasure& m)
+{
+    if (m.low_cells < kLevelCells || m.high_cells < kLevelCells)
+        return 1;
+    const double lead = m.low_power / m.high_power;
+    const double beyond = lead > kLevelsAlike ? lead / kLevelsAlike : lead < 1 / kLevelsAlike ? lead * kLevelsAlike : 1;
+    return std::clamp(beyond, 1 / kMostCertaintyBalance, kMostCertaintyBalance);
+}
+
+// How sure the cell that ends at time is of its tone, for the certainty: the
+// statistic's size with the high tone's score weighed. The bit itself is read
+// unweighed: weighing it would make more of the ringing that tips it.
+double balanced_size(FilteredMeasure& m, double time)
+{
+    const double weight = high_tone_weight(m);
+    const auto at = [&m, weight](int64_t index) {
+        const FilteredScore& s = score(m, index);
+        const double high = s.high * weight;
+        const double sum = high + s.low;
+        return sum > 0 ? (high - s.low) / sum : 0;
+    };
+    const int64_t whole = static_cast<int64_t>(time);
+    const double a = at(whole);
+    const double b = at(whole + 1);
+    const double balanced = a + (b - a) * (time - whole);
+    return balanced < 0 ? -balanced : balanced;
 }
 
 double within_speed_range(const FilteredMeasure& m, double period)
@@ -257,6 +300,9 @@ void follow_levels(FilteredMeasure& m, double end, bool one, double certainty)
     double& power = one ? m.high_power : m.low_power;
     const double seen = one ? s.high : s.low;
     power = power > 0 ? power + (seen - power) * kLevelRate : seen;
+    int32_t& cells = one ? m.high_cells : m.low_cells;
+    if (cells < kLevelCells)
+        ++cells;
 }
 
 // Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
@@ -267,7 +313,7 @@ bool end_cell(FilteredMeasure& m)
     m.bit_certainty = size;
     // Over hiss alone the statistic is as likely anywhere between -1 and 1;
     // over a tone, even a noisy one, it keeps near one end.
-    m.certainty += (size - m.certainty) * kCertaintyRate;
+    m.certainty += (balanced_size(m, m.cell_end) - m.certainty) * kCertaintyRate;
     if (m.certainty < kLeastCertainty) {
         // No tone: 0 bits, which no frame passes for, and a clock left as it was.
         m.run = 0;

@@ -13,8 +13,9 @@
 // cycle, so the phase of the cell's correlation tells how early or late the
 // clock is, and the changes of tone keep those phases true. Each cell's bit is
 // the tone that scores more over the whole cell, or 0 where the scores have
-// looked like hiss alone for a while. The bit is handed to the frame decoder as the cycle
-// lengths that it reads as that bit.
+// looked like hiss alone for a while (each tone weighed by its level there,
+// where a recording brings one out far above the other). The bit is handed to
+// the frame decoder as the cycle lengths that it reads as that bit.
 
 // Internal samples are taken at this rate or a little above (the input rate
 // divided by a whole number): eight or more a bit cell.
@@ -80,6 +81,7 @@ struct FilteredMeasure {
 
     // How loud each tone comes through: running powers of cells read as it.
     double low_power, high_power;
+    int32_t low_cells, high_cells;  // cells each level was learnt from, counted until it is believed
 
     // Where each tone stands in its cycle at a cell's end, as the angle of
     // its correlation there less its turn from the window's middle: learnt

@@ -154,6 +154,43 @@ TEST(FilteredMeasure, ReadsEveryBitAtEveryRate)
     }
 }
 
+TEST(FilteredMeasure, ReadsADullRecordingWhoseHighToneComesThroughFarBelowTheLow)
+{
+    // A second-order low-pass at 900 Hz keeps the low tone 11 dB above the
+    // high one, and the low tone rings into the cell after it, so that a 1
+    // after a 0 is as unsure as hiss. Bytes of alternating bits are nothing
+    // but such cells and 0s after 1s: the measure must still take them for a
+    // tone rather than fall silent in the middle of them.
+    struct Case {
+        int32_t rate;
+        double cutoff;
+    } cases[] = {
+        {22050, 900},  // a few samples a cell
+        {44100, 900},  //
+        {48000, 900},  //
+        {44100, 400},  // duller still
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, low-pass at " << c.cutoff << " Hz");
+        synth::SignalOptions signal;
+        signal.sample_rate = c.rate;
+        signal.amplitude = 76.0 / 127;
+        signal.lowpass_hz = c.cutoff;
+        signal.lowpass_order = 2;
+        DrawnSignal tape(signal);
+        tape.carrier(kLeadBits);
+        const std::vector<uint8_t> bytes = {0x2A, 0x00, 0x55, 0x55, 0xAA, 0x55, 0xAA, 0xAA, 0x55, 0x55, 0x00, 0x55};
+        for (uint8_t byte : bytes)
+            tape.frame(byte);
+        tape.carrier(40);
+        const int32_t period = calibrated(c.rate);
+        const std::string got = bits_of(measure_all(tape.samples(), c.rate, period), period);
+        const size_t at = got.find('0');
+        ASSERT_NE(at, std::string::npos) << got;
+        EXPECT_EQ(got.substr(at, 10 * bytes.size()), tape.bits().substr(kLeadBits, 10 * bytes.size()));
+    }
+}
+
 TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
 {
     // The bit clock alone would need many tone changes to learn an off-speed

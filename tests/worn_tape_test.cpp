@@ -154,15 +154,13 @@ const Row kRows[] = {
     // Two heads apart, their channels mixed to one.
     {"heads 0.1 ms apart", 48000, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.1; }},
     {"heads 0.2 ms apart", 22050, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; }},
-    // Dull recordings: the peak measure carries the low-pass at 900 Hz.
+    // Dull recordings: the low-pass at 900 Hz brings the low tone out 11 dB above the high one.
     {"one pole at 400 Hz", 44100, [](synth::SignalOptions& o) { o.pole_hz = 400; }},
-    {"low-pass at 900 Hz",
-     48000,
+    {"low-pass at 900 Hz", 48000,
      [](synth::SignalOptions& o) {
          o.lowpass_hz = 900;
          o.lowpass_order = 2;
-     },
-     {kDefault}},
+     }},
     // MP3 at 48 kbit/s and back (lame halves the higher rates); at 32 kbit/s a few blocks in a hundred are lost.
     {"MP3 at 48 kbit/s", 22050, [](synth::SignalOptions&) {}, {kFiltered, kDefault}, Expect::Whole, 48},
     {"MP3 at 48 kbit/s", 48000, [](synth::SignalOptions&) {}, {kFiltered, kDefault}, Expect::Whole, 48},
