@@ -186,11 +186,10 @@ void add_turn(FilteredMeasure& m, double from, double to)
 }
 
 // The tape speed that the summed turn shows, or 0 when it is not coherent
-// enough (at least `coherence`) or out of range; the turn is cleared.
-double turn_speed(FilteredMeasure& m, double coherence)
+// enough (at least `coherence`) or out of range.
+double summed_turn_speed(const FilteredMeasure& m, double coherence)
 {
     const double re = m.turn_re, im = m.turn_im, power = m.turn_power;
-    m.turn_re = m.turn_im = m.turn_power = 0;
     if (!(power > 0) || re * re + im * im < coherence * coherence * power * power)
         return 0;
     // The correlation turns backwards by the tone's own step, whatever the
@@ -199,6 +198,14 @@ double turn_speed(FilteredMeasure& m, double coherence)
         2 * kPi * kHighToneHz * m.decimation / (m.rate > kFilteredLowestRate ? m.rate : kFilteredLowestRate);
     const double speed = -plain_atan2(im, re) / nominal_step;
     return speed >= kSlowestSpeed && speed <= kFastestSpeed ? speed : 0;
+}
+
+// The same, and the turn is cleared.
+double turn_speed(FilteredMeasure& m, double coherence)
+{
+    const double speed = summed_turn_speed(m, coherence);
+    m.turn_re = m.turn_im = m.turn_power = 0;
+    return speed;
 }
 
 // Sets the period from how fast the carrier turned, when it turned steadily
@@ -270,6 +277,21 @@ void catch_start_bit(FilteredMeasure& m)
     }
 }
 
+// In a long run of carrier, moves the clock to the speed the carrier turns at
+// when that is far from its own. A search in hiss can set the clock far off
+// (hiss through a correlator turns steadily for a cell or two), and the next
+// carrier, read as 1 bits at that speed too, would keep it there for good: its
+// start bit no longer reads as a 0, and no search is made while a tone is read.
+void check_carrier_speed(FilteredMeasure& m)
+{
+    if (m.run < kTurnSettle + kCarrierRun || (m.run - kTurnSettle) % kCarrierRun != 0)
+        return;
+    const double speed = summed_turn_speed(m, kSearchCoherence);
+    const double now = m.cell / m.period;
+    if (speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange))
+        set_period(m, m.cell / speed);
+}
+
 // While no tone is read, looks every few cells for a steady high tone at a
 // speed the clock is not set for, and moves the clock to it: far off its
 // speed, the carrier scores as much on either correlator.
@@ -330,8 +352,10 @@ bool end_cell(FilteredMeasure& m)
     m.run = one ? m.run + 1 : 0;
     if (!one)
         m.turn_re = m.turn_im = m.turn_power = 0;
-    else if (m.run > kTurnSettle)
+    else if (m.run > kTurnSettle) {
         add_turn(m, m.previous_end, m.cell_end);
+        check_carrier_speed(m);
+    }
     follow_levels(m, m.cell_end, one, size);
 
     // Between two cells of different tones the statistic crosses zero where

@@ -191,6 +191,44 @@ TEST(FilteredMeasure, ReadsADullRecordingWhoseHighToneComesThroughFarBelowTheLow
     }
 }
 
+TEST(FilteredMeasure, ACarrierPutsRightAClockThatHissSetFarOff)
+{
+    // A search for a carrier's speed made in hiss between blocks can find one
+    // far off: hiss through a correlator turns steadily for a cell or two. The
+    // next carrier still reads as 1 bits at that speed, but its start bit no
+    // longer reads as a 0, so the clock stayed off for the rest of the tape.
+    struct Case {
+        int32_t rate;
+        double clock_speed;
+    } cases[] = {
+        {48000, 0.74},  // where hiss of 0.08 at 48000 Hz once left it
+        {22050, 0.72},  //
+        {44100, 1.30},  // far fast
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, clock at speed " << c.clock_speed);
+        DrawnSignal tape = drawn(c.rate);
+        tape.carrier(200);
+        for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
+            tape.frame(byte);
+        tape.carrier(40);
+        const int32_t period = calibrated(c.rate);
+        const std::vector<int8_t> samples = tape.samples();
+        FilteredFeed feed(samples.data(), samples.size(), c.rate, period);
+        FilteredMeasure& m = feed.filtered;
+        m.period = m.cell / c.clock_speed;
+        m.bank = static_cast<int32_t>(std::lround((c.clock_speed - kSlowestSpeed) / 0.02));
+        std::vector<int32_t> lengths;
+        while (!feed.at_end())
+            lengths.push_back(feed.measure_cycle());
+        lengths.pop_back();
+        const std::string got = bits_of(lengths, period);
+        const size_t at = got.find("0010101");  // the sync byte's frame
+        ASSERT_NE(at, std::string::npos) << got;
+        EXPECT_EQ(got.substr(at, kFramedBits), tape.bits().substr(200, kFramedBits));
+    }
+}
+
 TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
 {
     // The bit clock alone would need many tone changes to learn an off-speed
