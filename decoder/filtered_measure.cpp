@@ -1,6 +1,7 @@
 #include "decoder/filtered_measure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "decoder/plain_trig.h"
@@ -31,6 +32,10 @@ constexpr int32_t kSearchCells = 4;
 // tell the tones apart: nearer, a carrier's first cell after silence can
 // mislead it, and the start bit's carrier speed sets the clock anyway.
 constexpr double kSearchLeastChange = 1.10;
+// The least power of a searched cell, against the carrier's learnt level:
+// hiss through a correlator scores a few hundredths of a tone even at half
+// the tone's level, and a carrier a tenth off the correlator's speed half.
+constexpr double kSearchLeastLevel = 1.0 / 8;
 // Two searches in a row agree on a speed within this ratio.
 constexpr double kSearchAgreement = 1.02;
 // How much of each cell's certainty (the size of its statistic) goes into the
@@ -302,9 +307,16 @@ void search_carrier(FilteredMeasure& m)
     m.quiet = 0;
     m.turn_re = m.turn_im = m.turn_power = 0;
     add_turn(m, m.previous_end, m.cell_end);
+    // Hiss through the correlator turns steadily too, a little slower than
+    // the speed it was made for, so that searches in a gap walked the clock
+    // down to the slowest speed. Once a carrier was heard, only a cell about
+    // as loud as one is searched.
+    const double samples = std::floor(m.cell_end) - std::floor(m.previous_end);
+    const double power = samples > 0 ? m.turn_power / samples * bank(m).tones.high_weight : 0;
+    const bool loud = !(m.high_power > 0) || power >= m.high_power * kSearchLeastLevel;
     const double speed = turn_speed(m, kSearchCoherence);
     const double now = m.cell / m.period;
-    const bool far = speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange);
+    const bool far = loud && speed > 0 && (speed > now * kSearchLeastChange || speed < now / kSearchLeastChange);
     // Only a speed that the search before found too: the tail of a carrier
     // fading into silence can turn steadily at a speed it never had.
     const double before = m.searched_speed;

@@ -229,6 +229,29 @@ TEST(FilteredMeasure, ACarrierPutsRightAClockThatHissSetFarOff)
     }
 }
 
+TEST(FilteredMeasure, HissBetweenBlocksLeavesTheClockAtTheCarriersSpeed)
+{
+    // Between blocks no tone is read and the measure searches for a carrier's
+    // speed. Hiss through a correlator turns steadily too, a little slower
+    // than the speed it was made for: searches in a gap once walked the clock
+    // down to the slowest speed, where the next carrier did not even read as
+    // a tone.
+    for (const int32_t rate : {48000, 44100, 22050}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        DrawnSignal tape = drawn(rate, 1, 0.19 * 127);
+        tape.carrier(kLeadBits);
+        for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
+            tape.frame(byte);
+        tape.carrier(40);
+        tape.silence(rate);  // a second's gap
+        const std::vector<int8_t> samples = tape.samples();
+        FilteredFeed feed(samples.data(), samples.size(), rate, calibrated(rate));
+        while (!feed.at_end())
+            feed.measure_cycle();
+        EXPECT_NEAR(feed.filtered.cell / feed.filtered.period, 1.0, 0.05);
+    }
+}
+
 TEST(FilteredMeasure, CarrierGivesTheTapeSpeedBeforeTheFirstStartBit)
 {
     // The bit clock alone would need many tone changes to learn an off-speed
