@@ -1,9 +1,9 @@
 // Worn tapes and tired decks, rendered to sound in this process and read by
 // the built program: speed error, wow and flutter, heads apart, dull
-// recordings, MP3 and back, dropouts under hiss, and a worn tape's faults all
-// at once; and the faults that every measure at once must read whole, never
-// reading less than the best measure alone. The full sweeps, to where each
-// measure breaks, are measure_bench's.
+// recordings, MP3 and back, dropouts under hiss, hiss over long gaps, and a
+// worn tape's faults all at once; and the faults that every measure at once
+// must read whole, never reading less than the best measure alone. The full
+// sweeps, to where each measure breaks, are measure_bench's.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +189,20 @@ const Row kRows[] = {
      0,
      2,
      4},
+    // Hiss over long gaps between files: searches for a carrier's speed in the
+    // hiss of a gap once walked the clock of -l f off, and files were lost.
+    {"hiss of 0.08 over gaps of 2 s",
+     48000,
+     [](synth::SignalOptions& o) {
+         o.noise = 0.08;
+         o.seed = 3;
+         o.gap_seconds = 2;
+     },
+     {kFiltered, kDefault},
+     Expect::Whole,
+     0,
+     3,
+     2},
     // All of a worn tape's faults at once.
     {"worn, hiss 0.10",
      44100,
