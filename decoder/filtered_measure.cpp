@@ -76,6 +76,16 @@ const SpeedBank& bank(const FilteredMeasure& m)
     return m.banks[m.bank];
 }
 
+// Two doubles side by side, as GCC and Clang give them a vector register.
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair pair_at(const double* two)
+{
+    Pair p;
+    std::memcpy(&p, two, sizeof p);
+    return p;
+}
+
 // The score of the window that ends at internal sample index, with the
 // current bank; index must be among the latest kFilteredRing - kMaxTemplateLength.
 const FilteredScore& score(FilteredMeasure& m, int64_t index)
@@ -85,14 +95,15 @@ const FilteredScore& score(FilteredMeasure& m, int64_t index)
         return s;
     const ToneTemplates& t = bank(m).tones;
     const double* x = m.samples + ((index - t.length + 1) & (kFilteredRing - 1));  // the oldest first
-    double low_re = 0, low_im = 0, high_re = 0, high_im = 0;
+    // The four correlators two by two in a vector register: each lane adds in
+    // the same order as one at a time would, so the sums are the same to the bit.
+    Pair low = {0, 0}, high = {0, 0};
     for (int i = 0; i < t.length; ++i) {
-        const double* tap = t.taps[i];
-        low_re += x[i] * tap[kLowRe];
-        low_im += x[i] * tap[kLowIm];
-        high_re += x[i] * tap[kHighRe];
-        high_im += x[i] * tap[kHighIm];
+        const Pair sample = {x[i], x[i]};
+        low += sample * pair_at(&t.taps[i][kLowRe]);
+        high += sample * pair_at(&t.taps[i][kHighRe]);
     }
+    const double low_re = low[0], low_im = low[1], high_re = high[0], high_im = high[1];
     s.index = index;
     s.bank = m.bank;
     s.low = (low_re * low_re + low_im * low_im) * t.low_weight;
@@ -477,21 +488,25 @@ void filtered_measure_set_up(FilteredMeasure& m, int32_t source_rate)
 
 bool filtered_take_sample(FilteredMeasure& m, int8_t sample, bool& one)
 {
-    // Unsigned, so that the integrators may wrap: the combs take the wrap out again.
-    m.integrators[0] += static_cast<uint64_t>(int64_t{sample});
-    m.integrators[1] += m.integrators[0];
-    m.integrators[2] += m.integrators[1];
-    if (++m.input_phase < m.decimation)
-        return false;
-    m.input_phase = 0;
-    uint64_t y = m.integrators[2];
-    for (uint64_t& comb : m.combs) {
-        const uint64_t previous = comb;
-        comb = y;
-        y -= previous;
+    double value = sample;
+    // Undecimated, the three integrators and three combs of one sample give each sample back.
+    if (m.decimation > 1) {
+        // Unsigned, so that the integrators may wrap: the combs take the wrap out again.
+        m.integrators[0] += static_cast<uint64_t>(int64_t{sample});
+        m.integrators[1] += m.integrators[0];
+        m.integrators[2] += m.integrators[1];
+        if (++m.input_phase < m.decimation)
+            return false;
+        m.input_phase = 0;
+        uint64_t y = m.integrators[2];
+        for (uint64_t& comb : m.combs) {
+            const uint64_t previous = comb;
+            comb = y;
+            y -= previous;
+        }
+        value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
     }
     ++m.count;
-    const double value = static_cast<double>(static_cast<int64_t>(y)) * m.cic_scale;
     m.samples[m.count & (kFilteredRing - 1)] = value;
     m.samples[(m.count & (kFilteredRing - 1)) + kFilteredRing] = value;
 
