@@ -33,8 +33,9 @@ constexpr int32_t kSearchCells = 4;
 // mislead it, and the start bit's carrier speed sets the clock anyway.
 constexpr double kSearchLeastChange = 1.10;
 // The least power of a searched cell, against the carrier's learnt level:
-// hiss through a correlator scores a few hundredths of a tone even at half
-// the tone's level, and a carrier a tenth off the correlator's speed half.
+// hiss through a correlator scores a few hundredths of a tone even at 0.7 of
+// the tone's level, and a carrier off the correlator's speed 0.88 of one at a
+// tenth off, 0.27 at three tenths.
 constexpr double kSearchLeastLevel = 1.0 / 8;
 // Two searches in a row agree on a speed within this ratio.
 constexpr double kSearchAgreement = 1.02;
