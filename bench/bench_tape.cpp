@@ -1,5 +1,6 @@
 #include "bench/bench_tape.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -150,4 +151,10 @@ long program_peak_memory_kib(const std::string& binary, const std::vector<std::s
     }
     std::remove(report.c_str());
     return kib;
+}
+
+std::string scratch_path(const std::string& bench, const std::string& name)
+{
+    static const std::string run = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return "/tmp/" + bench + "_" + run + "_" + name;
 }

@@ -53,3 +53,7 @@ bool read_image_blocks(const std::string& path, std::vector<std::vector<uint8_t>
 // well); returns it in KiB, or -1.
 long program_peak_memory_kib(const std::string& binary, const std::vector<std::string>& recordings,
                              const std::string& options, const std::string& image);
+
+// A file of this run's own in /tmp, named after the bench and name: two benches
+// at once must not write each other's images, or each counts the other's blocks.
+std::string scratch_path(const std::string& bench, const std::string& name);

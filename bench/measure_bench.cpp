@@ -59,14 +59,6 @@ constexpr int kMeasureCount = 4;
 // The width of a rate's columns.
 constexpr int kColumnsWidth = 5 * kMeasureCount;
 
-// A file of this run's own in /tmp: two benches at once must not write each
-// other's images, or each counts the other's blocks.
-std::string scratch_path(const std::string& name)
-{
-    static const std::string run = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    return "/tmp/measure_bench_" + run + "_" + name;
-}
-
 // The program's settings for a column.
 Settings settings_for(const Measure& m)
 {
@@ -81,7 +73,7 @@ Settings settings_for(const Measure& m)
 int blocks_found(const std::vector<int8_t>& samples, int rate, const Measure& measure,
                  const std::vector<synth::Block>& tape)
 {
-    const std::string image_path = scratch_path(std::to_string(rate) + ".uef");
+    const std::string image_path = scratch_path("measure_bench", std::to_string(rate) + ".uef");
     Settings settings = settings_for(measure);
     settings.output_name = image_path.c_str();
     FILE* progress = std::tmpfile();
@@ -223,7 +215,7 @@ Recording read_pcm16_wav(const std::string& path)
 // The recording through an MP3 encoder at kbps and back; empty when lame failed.
 Recording through_mp3(const std::vector<float>& samples, int rate, int kbps)
 {
-    const std::string base = scratch_path("mp3_" + std::to_string(rate));
+    const std::string base = scratch_path("measure_bench", "mp3_" + std::to_string(rate));
     synth::WavOptions wav;
     wav.sample_rate = rate;
     synth::write_wav(base + ".wav", samples, wav);
@@ -641,7 +633,8 @@ int main(int argc, char** argv)
         // A long recording, read from a raw file by the program itself.
         constexpr double kMinutes = 25;
         constexpr int kRate = 44100;
-        const std::string raw = scratch_path("long.raw"), image = scratch_path("long.uef");
+        const std::string raw = scratch_path("measure_bench", "long.raw"),
+                          image = scratch_path("measure_bench", "long.uef");
         {
             synth::SignalOptions o = bench_signal(kRate);
             synth::write_raw(raw, synth::render_tape(bench_tape(kMinutes, 3), o), false);

@@ -22,7 +22,6 @@
 // they are not.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -173,9 +172,7 @@ bool is_block(const std::vector<uint8_t>& bytes, const std::string& name, int nu
 Figures convert_recordings(const std::vector<synth::Block>& tape, const std::vector<const std::vector<int8_t>*>& takes,
                            const std::vector<bool>& held)
 {
-    // Of this run's own: two benches at once must not write each other's images.
-    static const std::string image_path =
-        "/tmp/repair_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".uef";
+    static const std::string image_path = scratch_path("repair_bench", "image.uef");
     Settings settings;  // the program's defaults: every measure
     settings.output_name = image_path.c_str();
     FILE* words = std::tmpfile();

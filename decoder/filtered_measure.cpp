@@ -116,22 +116,24 @@ const FilteredScore& score(FilteredMeasure& m, int64_t index)
     return s;
 }
 
-// +1 for the high tone alone, -1 for the low one alone. (Weighing the tones
-// by the levels a dull recording gives them would only make more of the low
-// tone's ringing into the cells after it.)
-double statistic(FilteredMeasure& m, int64_t index)
+// +1 for the high tone alone, -1 for the low one alone, the high tone's score
+// weighed by high_weight. Bits are read unweighed: weighing the tones by the
+// levels a dull recording gives them would only make more of the low tone's
+// ringing into the cells after it. Only the certainty weighs them.
+double statistic(FilteredMeasure& m, int64_t index, double high_weight = 1)
 {
     const FilteredScore& s = score(m, index);
-    const double sum = s.high + s.low;
-    return sum > 0 ? (s.high - s.low) / sum : 0;
+    const double high = s.high * high_weight;
+    const double sum = high + s.low;
+    return sum > 0 ? (high - s.low) / sum : 0;
 }
 
 // The statistic between internal samples, by straight line.
-double statistic_at(FilteredMeasure& m, double time)
+double statistic_at(FilteredMeasure& m, double time, double high_weight = 1)
 {
     const int64_t whole = static_cast<int64_t>(time);
-    const double a = statistic(m, whole);
-    const double b = statistic(m, whole + 1);
+    const double a = statistic(m, whole, high_weight);
+    const double b = statistic(m, whole + 1, high_weight);
     return a + (b - a) * (time - whole);
 }
 
@@ -144,25 +146,6 @@ double high_tone_weight(const FilteredMeasure& m)
     const double lead = m.low_power / m.high_power;
     const double beyond = lead > kLevelsAlike ? lead / kLevelsAlike : lead < 1 / kLevelsAlike ? lead * kLevelsAlike : 1;
     return std::clamp(beyond, 1 / kMostCertaintyBalance, kMostCertaintyBalance);
-}
-
-// How sure the cell that ends at time is of its tone, for the certainty: the
-// statistic's size with the high tone's score weighed. The bit itself is read
-// unweighed: weighing it would make more of the ringing that tips it.
-double balanced_size(FilteredMeasure& m, double time)
-{
-    const double weight = high_tone_weight(m);
-    const auto at = [&m, weight](int64_t index) {
-        const FilteredScore& s = score(m, index);
-        const double high = s.high * weight;
-        const double sum = high + s.low;
-        return sum > 0 ? (high - s.low) / sum : 0;
-    };
-    const int64_t whole = static_cast<int64_t>(time);
-    const double a = at(whole);
-    const double b = at(whole + 1);
-    const double balanced = a + (b - a) * (time - whole);
-    return balanced < 0 ? -balanced : balanced;
 }
 
 double within_speed_range(const FilteredMeasure& m, double period)
@@ -358,8 +341,11 @@ bool end_cell(FilteredMeasure& m)
     const double size = end < 0 ? -end : end;
     m.bit_certainty = size;
     // Over hiss alone the statistic is as likely anywhere between -1 and 1;
-    // over a tone, even a noisy one, it keeps near one end.
-    m.certainty += (balanced_size(m, m.cell_end) - m.certainty) * kCertaintyRate;
+    // over a tone, even a noisy one, it keeps near one end. Here the tones are
+    // weighed by their levels; where those are alike, it is the bit's own size.
+    const double weight = high_tone_weight(m);
+    const double weighed = weight == 1 ? end : statistic_at(m, m.cell_end, weight);
+    m.certainty += ((weighed < 0 ? -weighed : weighed) - m.certainty) * kCertaintyRate;
     if (m.certainty < kLeastCertainty) {
         // No tone: 0 bits, which no frame passes for, and a clock left as it was.
         m.run = 0;

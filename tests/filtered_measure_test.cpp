@@ -69,16 +69,22 @@ struct FilteredFeed {
     bool ended = false;
 };
 
-// Every length the measure hands out until the input ends, but the last, which
-// the end cut short.
-std::vector<int32_t> measure_all(const std::vector<int8_t>& samples, int32_t rate, int32_t bit_period)
+// Every length the feed's measure hands out until the input ends, but the
+// last, which the end cut short.
+std::vector<int32_t> measure_all(FilteredFeed& feed)
 {
-    FilteredFeed feed(samples.data(), samples.size(), rate, bit_period);
     std::vector<int32_t> lengths;
     while (!feed.at_end())
         lengths.push_back(feed.measure_cycle());
     lengths.pop_back();
     return lengths;
+}
+
+// The same for samples read from the start.
+std::vector<int32_t> measure_all(const std::vector<int8_t>& samples, int32_t rate, int32_t bit_period)
+{
+    FilteredFeed feed(samples.data(), samples.size(), rate, bit_period);
+    return measure_all(feed);
 }
 
 // The bits the frame decoder reads in the lengths, as decode_bit does.
@@ -101,11 +107,11 @@ int32_t calibrated(int32_t rate)
 constexpr int kLeadBits = 60;
 constexpr int kFramedBits = 70;
 
-// Carrier, seven bytes whose bits change in every way, carrier.
-DrawnSignal test_tape(int32_t rate, double speed = 1, double noise = 0)
+// Carrier (lead bits of it), seven bytes whose bits change in every way, carrier.
+DrawnSignal test_tape(int32_t rate, double speed = 1, double noise = 0, int lead = kLeadBits)
 {
     DrawnSignal tape = drawn(rate, speed, noise);
-    tape.carrier(kLeadBits);
+    tape.carrier(lead);
     for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
         tape.frame(byte);
     tape.carrier(40);
@@ -207,25 +213,19 @@ TEST(FilteredMeasure, ACarrierPutsRightAClockThatHissSetFarOff)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, clock at speed " << c.clock_speed);
-        DrawnSignal tape = drawn(c.rate);
-        tape.carrier(200);
-        for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
-            tape.frame(byte);
-        tape.carrier(40);
+        constexpr int kLead = 200;
+        const DrawnSignal tape = test_tape(c.rate, 1, 0, kLead);
         const int32_t period = calibrated(c.rate);
         const std::vector<int8_t> samples = tape.samples();
         FilteredFeed feed(samples.data(), samples.size(), c.rate, period);
         FilteredMeasure& m = feed.filtered;
         m.period = m.cell / c.clock_speed;
-        m.bank = static_cast<int32_t>(std::lround((c.clock_speed - kSlowestSpeed) / 0.02));
-        std::vector<int32_t> lengths;
-        while (!feed.at_end())
-            lengths.push_back(feed.measure_cycle());
-        lengths.pop_back();
-        const std::string got = bits_of(lengths, period);
+        const double bank_step = (kFastestSpeed - kSlowestSpeed) / (kSpeedBanks - 1);
+        m.bank = static_cast<int32_t>(std::lround((c.clock_speed - kSlowestSpeed) / bank_step));
+        const std::string got = bits_of(measure_all(feed), period);
         const size_t at = got.find("0010101");  // the sync byte's frame
         ASSERT_NE(at, std::string::npos) << got;
-        EXPECT_EQ(got.substr(at, kFramedBits), tape.bits().substr(200, kFramedBits));
+        EXPECT_EQ(got.substr(at, kFramedBits), tape.bits().substr(kLead, kFramedBits));
     }
 }
 
@@ -238,11 +238,7 @@ TEST(FilteredMeasure, HissBetweenBlocksLeavesTheClockAtTheCarriersSpeed)
     // a tone.
     for (const int32_t rate : {48000, 44100, 22050}) {
         SCOPED_TRACE(testing::Message() << rate << " Hz");
-        DrawnSignal tape = drawn(rate, 1, 0.19 * 127);
-        tape.carrier(kLeadBits);
-        for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
-            tape.frame(byte);
-        tape.carrier(40);
+        DrawnSignal tape = test_tape(rate, 1, 0.19 * 127);
         tape.silence(rate);  // a second's gap
         const std::vector<int8_t> samples = tape.samples();
         FilteredFeed feed(samples.data(), samples.size(), rate, calibrated(rate));
