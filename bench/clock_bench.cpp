@@ -7,7 +7,8 @@
 // Usage: clock_bench                      every row of the table below
 //        clock_bench [KEY=VALUE...]       one tape, at one rate
 // KEY: rate, delay (ms between the heads), lowpass (Hz), order (2 or 4),
-// pole (Hz), harmonic, noise (standard deviation, fraction of full scale), seed.
+// pole (Hz), harmonic, invert (1: the signal turned over), noise (standard
+// deviation, fraction of full scale), seed.
 //
 // A tape is a long carrier, then 8 blocks of 256 random bytes, each after
 // 300 cells of carrier. A cell is misread when the measure's cell (the window
@@ -139,7 +140,7 @@ struct Row {
 };
 const Row kRows[] = {
     {"clean", [](synth::SignalOptions&) {}},
-    {"heads 0.2 ms apart", [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; }},   // high tone all but gone
+    {"heads 0.2 ms apart", [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; }},    // high tone all but gone
     {"heads 0.25 ms apart", [](synth::SignalOptions& o) { o.channel_delay_ms = 0.25; }},  // high tone turned over
     {"heads 0.3 ms apart", [](synth::SignalOptions& o) { o.channel_delay_ms = 0.3; }},    // and louder than the low
     {"low-pass 900 Hz, 2nd order",
@@ -153,6 +154,12 @@ const Row kRows[] = {
          o.lowpass_order = 2;
      }},  // the low tone rings into the next cell, 12 dB above the high
     {"one pole at 400 Hz", [](synth::SignalOptions& o) { o.pole_hz = 400; }},
+    {"turned over", [](synth::SignalOptions& o) { o.invert = true; }},
+    {"turned over, hiss 0.45",
+     [](synth::SignalOptions& o) {
+         o.invert = true;
+         o.noise = 0.45;
+     }},
     {"second harmonic 50 %", [](synth::SignalOptions& o) { o.second_harmonic = 0.5; }},
     {"hiss 0.45", [](synth::SignalOptions& o) { o.noise = 0.45; }},
 };
@@ -197,6 +204,8 @@ int main(int argc, char** argv)
             o.second_harmonic = value;
         else if (key == "noise")
             o.noise = value;
+        else if (key == "invert")
+            o.invert = value != 0;
         else if (key == "seed")
             o.seed = static_cast<uint64_t>(value);
         else {
