@@ -16,6 +16,27 @@ constexpr double kCellPhaseGain = 0.35;
 constexpr double kCellPeriodGain = 0.03;
 // The share of the offset seen at a change of tone that goes into the tones' phases.
 constexpr double kPhaseLearning = 0.05;
+// How far the high tone's phase may stand from the low tone's, where a start
+// bit and the carrier before it read surest, before the high tone counts as
+// turned over against the low. Measured: tones that begin every cell alike
+// stand within an eighth of a turn, whatever the phase they begin at; a dull
+// recording or heads 0.2 ms apart within a quarter; heads 0.25 to 0.35 ms
+// apart 0.4 to 0.5 of a turn; one start bit under heavy hiss 0.36.
+constexpr double kTurnedOver = 0.75 * kPi;
+// The share of each start bit's in the running one the decision is made on.
+constexpr double kTurnRate = 0.25;
+// Turned over, the phases learn from lone cells instead: the share of the
+// offset seen at one, how far either side of its end its statistic is looked
+// at (in cells), and how fast that falls there (per cell).
+constexpr double kLonePhaseLearning = 0.05;
+constexpr double kLoneCellReach = 0.25;
+constexpr double kLoneCellFall = 2.0;
+// ... and a start bit is placed by how surely it and the carrier read: when
+// the phases are not yet known, among steps a sixteenth of a cell apart within
+// half a cell of the crossing; moved there only when that reads this much surer.
+constexpr double kStartBitReach = 0.5;
+constexpr int kStartBitSteps = 8;
+constexpr double kSpreadMargin = 0.25;
 // Cells of 1 bits in a row that only carrier gives: a frame holds at most nine.
 constexpr int32_t kCarrierRun = 16;
 // The statistic must fall this far before a start bit is believed.
@@ -233,8 +254,8 @@ double phase_lateness(FilteredMeasure& m, double end, bool one)
     return -off / step / m.period;
 }
 
-// Learns a tone's phase from the cell that ends at end, taken as on time.
-void learn_phase(FilteredMeasure& m, double end, bool one)
+// Where a tone stands in its cycle at the cell that ends at end, taken as on time.
+double tone_phase(FilteredMeasure& m, double end, bool one)
 {
     const int64_t k = static_cast<int64_t>(end + 0.5);
     const FilteredScore& s = score(m, k);
@@ -242,7 +263,13 @@ void learn_phase(FilteredMeasure& m, double end, bool one)
     const double step = one ? b.high_step : b.low_step;
     const double angle = one ? plain_atan2(s.high_im, s.high_re) : plain_atan2(s.low_im, s.low_re);
     const double middle = static_cast<double>(k) - (b.tones.length - 1) / 2.0;
-    (one ? m.high_phase : m.low_phase) = plain_wrap(angle + step * (middle - end));
+    return plain_wrap(angle + step * (middle - end));
+}
+
+// Learns a tone's phase from the cell that ends at end, taken as on time.
+void learn_phase(FilteredMeasure& m, double end, bool one)
+{
+    (one ? m.high_phase : m.low_phase) = tone_phase(m, end, one);
 }
 
 // After a run of carrier, the first fall of the statistic is a start bit:
@@ -270,6 +297,7 @@ void catch_start_bit(FilteredMeasure& m)
                 m.learn_low_phase = true;
             }
             m.cell_end = m.previous_end + m.period;
+            m.start_bit_caught = true;
             m.previous_statistic = 1;
             m.run = 0;
             return;
@@ -334,9 +362,88 @@ void follow_levels(FilteredMeasure& m, double end, bool one, double certainty)
         ++cells;
 }
 
+// How surely the carrier's last cell and the start bit read if the start bit began at start.
+double start_bit_spread(FilteredMeasure& m, double start)
+{
+    return statistic_at(m, start) - statistic_at(m, start + m.period);
+}
+
+// With the start bit just caught heard, tells whether the high tone is turned
+// over against the low, from where each stands at the ends of the carrier's
+// last cell and the start bit, placed where the two read surest. Two heads
+// apart by a quarter of a millisecond or so turn it over, mixed to one
+// channel: each change of tone then cancels itself for a third of a cell, and
+// the statistic's crossing there lags by a quarter of a cell and more, and
+// barely moves with the clock. So the start bit is then placed there, and the
+// phases learn from lone cells, which blur alike on both sides. Otherwise
+// the start bit stays where the crossing put it.
+void place_start_bit(FilteredMeasure& m)
+{
+    const double from = m.previous_end;
+    const double step = m.period * kStartBitReach / kStartBitSteps;
+    double best = from, best_spread = start_bit_spread(m, from) + kSpreadMargin;
+    for (int i = -kStartBitSteps; i <= kStartBitSteps; ++i) {
+        const double spread = start_bit_spread(m, from + i * step);
+        if (spread > best_spread) {
+            best_spread = spread;
+            best = from + i * step;
+        }
+    }
+    // Told where the two read surest: a window the crossing put late holds
+    // some of the other tone, which would turn the phases too.
+    const double turn = tone_phase(m, best, true) - tone_phase(m, best + m.period, false);
+    const double rate = m.tones_apart_re == 0 && m.tones_apart_im == 0 ? 1 : kTurnRate;
+    m.tones_apart_re += (plain_cos(turn) - m.tones_apart_re) * rate;
+    m.tones_apart_im += (plain_sin(turn) - m.tones_apart_im) * rate;
+    m.turned_over = std::fabs(plain_atan2(m.tones_apart_im, m.tones_apart_re)) > kTurnedOver;
+    if (!m.turned_over)
+        return;
+    if (m.phases_known) {
+        // The carrier's last cycle ended at one of the boundaries half a cell
+        // apart nearest where the crossing put it, as the high tone's phase tells.
+        const double snapped = from - phase_lateness(m, from, true) * m.period;
+        best = snapped;
+        best_spread = start_bit_spread(m, snapped) + kSpreadMargin;
+        for (int i = -1; i <= 1; i += 2) {
+            const double spread = start_bit_spread(m, snapped + i * m.period / 2);
+            if (spread > best_spread) {
+                best_spread = spread;
+                best = snapped + i * m.period / 2;
+            }
+        }
+    }
+    m.previous_end = best;
+    m.cell_end = best + m.period;
+    if (!m.phases_known)
+        learn_phase(m, m.previous_end, true);
+}
+
+// A cell between two of the other tone reads surest where its window ends,
+// and its statistic falls alike a little earlier or later: where the two
+// sides differ tells how late the clock was there, and its tone's phase
+// learns from that.
+void learn_from_lone_cell(FilteredMeasure& m)
+{
+    const bool one = m.last_ones[0];
+    const double end = m.last_end;
+    const double reach = kLoneCellReach * m.period;
+    const double sign = one ? 1 : -1;
+    const double earlier = sign * statistic_at(m, end - reach);
+    const double later = sign * statistic_at(m, end + reach);
+    const double late = (earlier - later) / (2 * kLoneCellFall);  // in cells
+    const double lateness = phase_lateness(m, end, one);
+    const SpeedBank& b = bank(m);
+    double& phase = one ? m.high_phase : m.low_phase;
+    phase = plain_wrap(phase + kLonePhaseLearning * (one ? b.high_step : b.low_step) * m.period * (late - lateness));
+}
+
 // Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
 bool end_cell(FilteredMeasure& m)
 {
+    if (m.start_bit_caught) {
+        m.start_bit_caught = false;
+        place_start_bit(m);
+    }
     const double end = statistic_at(m, m.cell_end);
     const double size = end < 0 ? -end : end;
     m.bit_certainty = size;
@@ -349,6 +456,7 @@ bool end_cell(FilteredMeasure& m)
     if (m.certainty < kLeastCertainty) {
         // No tone: 0 bits, which no frame passes for, and a clock left as it was.
         m.run = 0;
+        m.heard = 0;
         m.turn_re = m.turn_im = m.turn_power = 0;
         search_carrier(m);
         m.previous_statistic = end;
@@ -384,7 +492,10 @@ bool end_cell(FilteredMeasure& m)
         const double lateness = phase_lateness(m, m.cell_end, one);
         // Where the tones change, the offset seen there says how far the
         // phases have strayed: their sum is where the clock truly stands.
-        if (late != 0) {
+        if (m.turned_over) {
+            if (m.heard >= 2 && one != m.last_ones[0] && m.last_ones[0] != m.last_ones[1])
+                learn_from_lone_cell(m);
+        } else if (late != 0) {
             const SpeedBank& b = bank(m);
             double& phase = one ? m.high_phase : m.low_phase;
             phase =
@@ -400,6 +511,10 @@ bool end_cell(FilteredMeasure& m)
         period_gain = kCellPeriodGain;
     }
     set_period(m, m.period - period_gain * offset * m.cell);
+    ++m.heard;
+    m.last_ones[1] = m.last_ones[0];
+    m.last_ones[0] = one;
+    m.last_end = m.cell_end;
     m.previous_end = m.cell_end;
     m.cell_end += m.period - phase_gain * offset * m.period;
     return one;

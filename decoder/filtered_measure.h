@@ -11,11 +11,13 @@
 // carrier's speed, and then re-timed at every cell by where the cell's tone
 // stands in its cycle: both tones start every cell at the same point of their
 // cycle, so the phase of the cell's correlation tells how early or late the
-// clock is, and the changes of tone keep those phases true. Each cell's bit is
-// the tone that scores more over the whole cell, or 0 where the scores have
-// looked like hiss alone for a while (each tone weighed by its level there,
-// where a recording brings one out far above the other). The bit is handed to
-// the frame decoder as the cycle lengths that it reads as that bit.
+// clock is, and the changes of tone keep those phases true (cells between two
+// of the other tone, where heads apart turn the high tone over against the
+// low and blur every change of tone). Each cell's bit is the tone that scores
+// more over the whole cell, or 0 where the scores have looked like hiss alone
+// for a while (each tone weighed by its level there, where a recording brings
+// one out far above the other). The bit is handed to the frame decoder as the
+// cycle lengths that it reads as that bit.
 
 // Internal samples are taken at this rate or a little above (the input rate
 // divided by a whole number): eight or more a bit cell.
@@ -89,6 +91,17 @@ struct FilteredMeasure {
     bool phases_known;
     bool learn_low_phase;  // the next 0 bit learns the low tone's
     double low_phase, high_phase;
+    bool start_bit_caught;  // the cell being measured is a start bit caught after a carrier
+    // Where the high tone's phase stands against the low tone's at start
+    // bits, a running mean of unit vectors, and whether that is about half a
+    // turn: the phases then learn from lone cells, not changes of tone.
+    double tones_apart_re, tones_apart_im;
+    bool turned_over;
+    // The last two cells read, the later first, and where the later ended: a
+    // cell between two of the other tone tells where its best window ends.
+    bool last_ones[2];
+    double last_end;
+    int32_t heard;  // cells read as a tone since the last that was not
 
     // The carrier's turn: the 2400 Hz correlation at each sample times the
     // conjugate of the one a sample before, summed over the current run of 1

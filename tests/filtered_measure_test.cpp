@@ -197,6 +197,84 @@ TEST(FilteredMeasure, ReadsADullRecordingWhoseHighToneComesThroughFarBelowTheLow
     }
 }
 
+// Carrier, the test tape's bytes, carrier, drawn with o at 0.6 of full scale.
+DrawnSignal test_tape(synth::SignalOptions o)
+{
+    o.amplitude = 76.0 / 127;
+    DrawnSignal tape(o);
+    tape.carrier(kLeadBits);
+    for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
+        tape.frame(byte);
+    tape.carrier(40);
+    return tape;
+}
+
+TEST(FilteredMeasure, ReadsHeadsApartThatTurnTheHighToneOverAgainstTheLow)
+{
+    // Two heads a quarter of a millisecond or so apart, mixed to one channel,
+    // turn the high tone over against the low: each change of tone cancels
+    // itself for a third of a cell, and the statistic's crossing there lags
+    // the boundary by a quarter of a cell and more, and barely moves with the clock.
+    struct Case {
+        int32_t rate;
+        double heads_ms;       // apart
+        double phase_degrees;  // where every cycle begins
+    } cases[] = {
+        {22050, 0.3, 0},     // a few samples a cell
+        {44100, 0.25, 180},  // the high tone all but cancelled
+        {48000, 0.3, 180},   //
+        {44100, 0.3, 90},    // cycles from the crest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, heads " << c.heads_ms << " ms apart, cycles from "
+                                        << c.phase_degrees << " degrees");
+        synth::SignalOptions signal;
+        signal.sample_rate = c.rate;
+        signal.channel_delay_ms = c.heads_ms;
+        signal.phase_degrees = c.phase_degrees;
+        const DrawnSignal tape = test_tape(signal);
+        const int32_t period = calibrated(c.rate);
+        expect_frames_read(tape, bits_of(measure_all(tape.samples(), c.rate, period), period));
+    }
+}
+
+TEST(FilteredMeasure, OnlyHeadsApartCountAsTurningTheHighToneOver)
+{
+    // Where every cycle begins, or the whole recording turned over, moves
+    // both tones alike; a dull recording moves them apart by a third of a turn.
+    struct Case {
+        const char* what;
+        void (*fault)(synth::SignalOptions&);
+        bool turned_over;
+    } cases[] = {
+        {"heads 0.3 ms apart", [](synth::SignalOptions& o) { o.channel_delay_ms = 0.3; }, true},
+        {"cycles from the upward crossing", [](synth::SignalOptions&) {}, false},
+        {"cycles from the crest", [](synth::SignalOptions& o) { o.phase_degrees = 90; }, false},
+        {"cycles from the downward crossing", [](synth::SignalOptions& o) { o.phase_degrees = 180; }, false},
+        {"cycles from the trough", [](synth::SignalOptions& o) { o.phase_degrees = 270; }, false},
+        {"turned over", [](synth::SignalOptions& o) { o.invert = true; }, false},
+        {"low-pass at 900 Hz",
+         [](synth::SignalOptions& o) {
+             o.lowpass_hz = 900;
+             o.lowpass_order = 2;
+         },
+         false},
+        {"heads 0.2 ms apart", [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; }, false},
+    };
+    for (const Case& c : cases) {
+        for (int32_t rate : {22050, 48000}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << rate << " Hz");
+            synth::SignalOptions signal;
+            signal.sample_rate = rate;
+            c.fault(signal);
+            const std::vector<int8_t> samples = test_tape(signal).samples();
+            FilteredFeed feed(samples.data(), samples.size(), rate, calibrated(rate));
+            measure_all(feed);
+            EXPECT_EQ(feed.filtered.turned_over, c.turned_over);
+        }
+    }
+}
+
 TEST(FilteredMeasure, ACarrierPutsRightAClockThatHissSetFarOff)
 {
     // A search for a carrier's speed made in hiss between blocks can find one

@@ -154,6 +154,8 @@ const Row kRows[] = {
     // Two heads apart, their channels mixed to one.
     {"heads 0.1 ms apart", 48000, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.1; }},
     {"heads 0.2 ms apart", 22050, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; }},
+    // Far enough apart to turn the high tone over against the low.
+    {"heads 0.3 ms apart", 22050, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.3; }},
     // Dull recordings: the low-pass at 900 Hz brings the low tone out 11 dB above the high one.
     {"one pole at 400 Hz", 44100, [](synth::SignalOptions& o) { o.pole_hz = 400; }},
     {"low-pass at 900 Hz", 48000,
