@@ -368,6 +368,22 @@ double start_bit_spread(FilteredMeasure& m, double start)
     return statistic_at(m, start) - statistic_at(m, start + m.period);
 }
 
+// Of the starts steps apart within steps of them either side of from, the one
+// where the carrier and the start bit read surest; from itself unless another
+// reads kSpreadMargin surer.
+double surest_start(FilteredMeasure& m, double from, double step, int steps)
+{
+    double best = from, best_spread = start_bit_spread(m, from) + kSpreadMargin;
+    for (int i = -steps; i <= steps; ++i) {
+        const double spread = start_bit_spread(m, from + i * step);
+        if (spread > best_spread) {
+            best_spread = spread;
+            best = from + i * step;
+        }
+    }
+    return best;
+}
+
 // With the start bit just caught heard, tells whether the high tone is turned
 // over against the low, from where each stands at the ends of the carrier's
 // last cell and the start bit, placed where the two read surest. Two heads
@@ -380,15 +396,7 @@ double start_bit_spread(FilteredMeasure& m, double start)
 void place_start_bit(FilteredMeasure& m)
 {
     const double from = m.previous_end;
-    const double step = m.period * kStartBitReach / kStartBitSteps;
-    double best = from, best_spread = start_bit_spread(m, from) + kSpreadMargin;
-    for (int i = -kStartBitSteps; i <= kStartBitSteps; ++i) {
-        const double spread = start_bit_spread(m, from + i * step);
-        if (spread > best_spread) {
-            best_spread = spread;
-            best = from + i * step;
-        }
-    }
+    double best = surest_start(m, from, m.period * kStartBitReach / kStartBitSteps, kStartBitSteps);
     // Told where the two read surest: a window the crossing put late holds
     // some of the other tone, which would turn the phases too.
     const double turn = tone_phase(m, best, true) - tone_phase(m, best + m.period, false);
@@ -398,20 +406,10 @@ void place_start_bit(FilteredMeasure& m)
     m.turned_over = std::fabs(plain_atan2(m.tones_apart_im, m.tones_apart_re)) > kTurnedOver;
     if (!m.turned_over)
         return;
-    if (m.phases_known) {
-        // The carrier's last cycle ended at one of the boundaries half a cell
-        // apart nearest where the crossing put it, as the high tone's phase tells.
-        const double snapped = from - phase_lateness(m, from, true) * m.period;
-        best = snapped;
-        best_spread = start_bit_spread(m, snapped) + kSpreadMargin;
-        for (int i = -1; i <= 1; i += 2) {
-            const double spread = start_bit_spread(m, snapped + i * m.period / 2);
-            if (spread > best_spread) {
-                best_spread = spread;
-                best = snapped + i * m.period / 2;
-            }
-        }
-    }
+    // With the high tone's phase known, the carrier's last cycle ended at one
+    // of the boundaries half a cell apart nearest where the crossing put it.
+    if (m.phases_known)
+        best = surest_start(m, from - phase_lateness(m, from, true) * m.period, m.period / 2, 1);
     m.previous_end = best;
     m.cell_end = best + m.period;
     if (!m.phases_known)
