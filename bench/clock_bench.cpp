@@ -5,10 +5,9 @@
 // reads a tape; this says why it does not, cell by cell.
 //
 // Usage: clock_bench                      every row of the table below
-//        clock_bench [KEY=VALUE...]       one tape, at one rate
-// KEY: rate, delay (ms between the heads), lowpass (Hz), order (2 or 4),
-// pole (Hz), harmonic, invert (1: the signal turned over), noise (standard
-// deviation, fraction of full scale), seed.
+//        clock_bench [OPTION...]          one tape, drawn as tapesynth's signal
+//                                         options say (--rate, --azimuth, --lowpass,
+//                                         --noise, --wow, ...)
 //
 // A tape is a long carrier, then 8 blocks of 256 random bytes, each after
 // 300 cells of carrier. A cell is misread when the measure's cell (the window
@@ -22,14 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "decoder/filtered_measure.h"
+#include "synth/cli_options.h"
 #include "synth/renderer.h"
 
 namespace {
@@ -181,38 +179,16 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    synth::SignalOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const char* eq = std::strchr(argv[i], '=');
-        if (!eq) {
-            std::fprintf(stderr, "clock_bench: expected KEY=VALUE, got %s\n", argv[i]);
-            return 2;
-        }
-        const std::string key(argv[i], static_cast<size_t>(eq - argv[i]));
-        const double value = std::atof(eq + 1);
-        if (key == "rate")
-            o.sample_rate = static_cast<int>(value);
-        else if (key == "delay")
-            o.channel_delay_ms = value;
-        else if (key == "lowpass")
-            o.lowpass_hz = value;
-        else if (key == "order")
-            o.lowpass_order = static_cast<int>(value);
-        else if (key == "pole")
-            o.pole_hz = value;
-        else if (key == "harmonic")
-            o.second_harmonic = value;
-        else if (key == "noise")
-            o.noise = value;
-        else if (key == "invert")
-            o.invert = value != 0;
-        else if (key == "seed")
-            o.seed = static_cast<uint64_t>(value);
-        else {
-            std::fprintf(stderr, "clock_bench: unknown key %s\n", key.c_str());
-            return 2;
-        }
+    // tapesynth's own parser, which wants a tape file: this bench draws its own.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    args.insert(args.end(), {"--list", "clock:text=-"});
+    const synth::ParseResult parsed = synth::parse_command_line(args);
+    if (!parsed.options) {
+        std::fprintf(stderr, "clock_bench: %s\n",
+                     parsed.help ? "usage: clock_bench [tapesynth's signal options]" : parsed.error.c_str());
+        return parsed.help ? 0 : 2;
     }
+    const synth::SignalOptions& o = parsed.options->signal;
     try {
         const Tape tape = draw(o, 7);
         header();

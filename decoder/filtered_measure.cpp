@@ -238,10 +238,9 @@ void adopt_carrier_speed(FilteredMeasure& m)
         set_period(m, m.cell / speed);
 }
 
-// How far the clock is late at the cell that ends at end, in cells, from the
-// phase of the tone's correlation there against the tone's learnt phase:
-// within a quarter of a cell for the high tone, half of one for the low.
-double phase_lateness(FilteredMeasure& m, double end, bool one)
+// Where a tone stands in its cycle at the cell that ends at end, taken as on
+// time, give or take whole turns.
+double unwrapped_tone_phase(FilteredMeasure& m, double end, bool one)
 {
     const int64_t k = static_cast<int64_t>(end + 0.5);
     const FilteredScore& s = score(m, k);
@@ -250,20 +249,24 @@ double phase_lateness(FilteredMeasure& m, double end, bool one)
     const double angle = one ? plain_atan2(s.high_im, s.high_re) : plain_atan2(s.low_im, s.low_re);
     // The correlation's angle is that of the tone at the window's middle, turned back.
     const double middle = static_cast<double>(k) - (b.tones.length - 1) / 2.0;
-    const double off = plain_wrap(angle + step * (middle - end) - (one ? m.high_phase : m.low_phase));
-    return -off / step / m.period;
+    return angle + step * (middle - end);
 }
 
-// Where a tone stands in its cycle at the cell that ends at end, taken as on time.
+// The same within half a turn either way.
 double tone_phase(FilteredMeasure& m, double end, bool one)
 {
-    const int64_t k = static_cast<int64_t>(end + 0.5);
-    const FilteredScore& s = score(m, k);
+    return plain_wrap(unwrapped_tone_phase(m, end, one));
+}
+
+// How far the clock is late at the cell that ends at end, in cells, from the
+// phase of the tone's correlation there against the tone's learnt phase:
+// within a quarter of a cell for the high tone, half of one for the low.
+double phase_lateness(FilteredMeasure& m, double end, bool one)
+{
     const SpeedBank& b = bank(m);
     const double step = one ? b.high_step : b.low_step;
-    const double angle = one ? plain_atan2(s.high_im, s.high_re) : plain_atan2(s.low_im, s.low_re);
-    const double middle = static_cast<double>(k) - (b.tones.length - 1) / 2.0;
-    return plain_wrap(angle + step * (middle - end));
+    const double off = plain_wrap(unwrapped_tone_phase(m, end, one) - (one ? m.high_phase : m.low_phase));
+    return -off / step / m.period;
 }
 
 // Learns a tone's phase from the cell that ends at end, taken as on time.
@@ -423,7 +426,7 @@ void place_start_bit(FilteredMeasure& m)
 void learn_from_lone_cell(FilteredMeasure& m)
 {
     const bool one = m.last_ones[0];
-    const double end = m.last_end;
+    const double end = m.previous_end;
     const double reach = kLoneCellReach * m.period;
     const double sign = one ? 1 : -1;
     const double earlier = sign * statistic_at(m, end - reach);
@@ -512,7 +515,6 @@ bool end_cell(FilteredMeasure& m)
     ++m.heard;
     m.last_ones[1] = m.last_ones[0];
     m.last_ones[0] = one;
-    m.last_end = m.cell_end;
     m.previous_end = m.cell_end;
     m.cell_end += m.period - phase_gain * offset * m.period;
     return one;

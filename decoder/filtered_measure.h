@@ -97,10 +97,9 @@ struct FilteredMeasure {
     // turn: the phases then learn from lone cells, not changes of tone.
     double tones_apart_re, tones_apart_im;
     bool turned_over;
-    // The last two cells read, the later first, and where the later ended: a
+    // The last two cells read, the later first (it ended at previous_end): a
     // cell between two of the other tone tells where its best window ends.
     bool last_ones[2];
-    double last_end;
     int32_t heard;  // cells read as a tone since the last that was not
 
     // The carrier's turn: the 2400 Hz correlation at each sample times the

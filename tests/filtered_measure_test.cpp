@@ -15,17 +15,22 @@
 
 namespace {
 
-// A signal drawn at rate: sine cycles from the upward crossing at 0.6 of
-// full scale, on a tape running at speed, with seeded noise of this standard
-// deviation in sample units.
-DrawnSignal drawn(int32_t rate, double speed = 1, double noise = 0)
+// How the tests draw a signal at rate: sine cycles from the upward crossing
+// at 0.6 of full scale, on a tape running at speed, with seeded noise of this
+// standard deviation in sample units.
+synth::SignalOptions test_signal(int32_t rate, double speed = 1, double noise = 0)
 {
     synth::SignalOptions signal;
     signal.sample_rate = rate;
     signal.speed = speed;
     signal.amplitude = 76.0 / 127;
     signal.noise = noise / 127;
-    return DrawnSignal(signal);
+    return signal;
+}
+
+DrawnSignal drawn(int32_t rate, double speed = 1, double noise = 0)
+{
+    return DrawnSignal(test_signal(rate, speed, noise));
 }
 
 // The measure fed as a decoder feeds it, one cycle length asked for at a
@@ -108,14 +113,19 @@ constexpr int kLeadBits = 60;
 constexpr int kFramedBits = 70;
 
 // Carrier (lead bits of it), seven bytes whose bits change in every way, carrier.
-DrawnSignal test_tape(int32_t rate, double speed = 1, double noise = 0, int lead = kLeadBits)
+DrawnSignal test_tape(const synth::SignalOptions& signal, int lead = kLeadBits)
 {
-    DrawnSignal tape = drawn(rate, speed, noise);
+    DrawnSignal tape(signal);
     tape.carrier(lead);
     for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
         tape.frame(byte);
     tape.carrier(40);
     return tape;
+}
+
+DrawnSignal test_tape(int32_t rate, double speed = 1, double noise = 0, int lead = kLeadBits)
+{
+    return test_tape(test_signal(rate, speed, noise), lead);
 }
 
 // The frames must come out bit for bit, between carrier that may have lost a
@@ -178,9 +188,7 @@ TEST(FilteredMeasure, ReadsADullRecordingWhoseHighToneComesThroughFarBelowTheLow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, low-pass at " << c.cutoff << " Hz");
-        synth::SignalOptions signal;
-        signal.sample_rate = c.rate;
-        signal.amplitude = 76.0 / 127;
+        synth::SignalOptions signal = test_signal(c.rate);
         signal.lowpass_hz = c.cutoff;
         signal.lowpass_order = 2;
         DrawnSignal tape(signal);
@@ -195,18 +203,6 @@ TEST(FilteredMeasure, ReadsADullRecordingWhoseHighToneComesThroughFarBelowTheLow
         ASSERT_NE(at, std::string::npos) << got;
         EXPECT_EQ(got.substr(at, 10 * bytes.size()), tape.bits().substr(kLeadBits, 10 * bytes.size()));
     }
-}
-
-// Carrier, the test tape's bytes, carrier, drawn with o at 0.6 of full scale.
-DrawnSignal test_tape(synth::SignalOptions o)
-{
-    o.amplitude = 76.0 / 127;
-    DrawnSignal tape(o);
-    tape.carrier(kLeadBits);
-    for (uint8_t byte : {0x2A, 0x00, 0xFF, 0x5A, 0x81, 0x3C, 0xE7})
-        tape.frame(byte);
-    tape.carrier(40);
-    return tape;
 }
 
 TEST(FilteredMeasure, ReadsHeadsApartThatTurnTheHighToneOverAgainstTheLow)
@@ -228,8 +224,7 @@ TEST(FilteredMeasure, ReadsHeadsApartThatTurnTheHighToneOverAgainstTheLow)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, heads " << c.heads_ms << " ms apart, cycles from "
                                         << c.phase_degrees << " degrees");
-        synth::SignalOptions signal;
-        signal.sample_rate = c.rate;
+        synth::SignalOptions signal = test_signal(c.rate);
         signal.channel_delay_ms = c.heads_ms;
         signal.phase_degrees = c.phase_degrees;
         const DrawnSignal tape = test_tape(signal);
@@ -264,8 +259,7 @@ TEST(FilteredMeasure, OnlyHeadsApartCountAsTurningTheHighToneOver)
     for (const Case& c : cases) {
         for (int32_t rate : {22050, 48000}) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << rate << " Hz");
-            synth::SignalOptions signal;
-            signal.sample_rate = rate;
+            synth::SignalOptions signal = test_signal(rate);
             c.fault(signal);
             const std::vector<int8_t> samples = test_tape(signal).samples();
             FilteredFeed feed(samples.data(), samples.size(), rate, calibrated(rate));
