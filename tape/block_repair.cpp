@@ -70,7 +70,7 @@ std::vector<Ballot> vote(const std::vector<Voter>& voters, size_t length, bool l
 {
     std::vector<Ballot> ballots(length);
     for (const Voter& v : voters) {
-        const size_t counted = length_known && v.asked == length ? v.length : v.trusted;
+        const size_t counted = length_known && v.asked == length && v.length >= length ? v.length : v.trusted;
         for (size_t p = 0; p < std::min(counted, length); ++p)
             ballots[p].add(v.block->bytes()[p]);
     }
@@ -109,43 +109,119 @@ bool first_choices(const std::vector<Ballot>& ballots, std::vector<uint8_t>& blo
     return true;
 }
 
-// The candidates, the vote's first choices first: then each byte in doubt
-// taking another value offered for it, one byte at a time; then the
-// least certain bits of the readings that give certainties, one at a time.
+// At most most candidates, the vote's first choices first: then each byte
+// in doubt taking another value offered for it, one byte at a time; then
+// each reading that gives certainties, with its own values where the vote is
+// in doubt, its least certain bits changed one at a time. Bytes vouched for
+// stay as they are.
 std::vector<std::vector<uint8_t>> candidates(const std::vector<Ballot>& ballots, const std::vector<Voter>& voters,
-                                             const std::vector<uint8_t>& first)
+                                             const std::vector<uint8_t>& first, const std::vector<bool>& vouched,
+                                             size_t most)
 {
     std::vector<std::vector<uint8_t>> found{first};
-    for (size_t p = 0; p < ballots.size() && found.size() < kMostCandidates; ++p) {
-        if (ballots[p].decided())
+    for (size_t p = 0; p < ballots.size() && found.size() < most; ++p) {
+        if (ballots[p].decided() || vouched[p])
             continue;
-        for (size_t option = 1; option < ballots[p].values.size() && found.size() < kMostCandidates; ++option) {
+        for (size_t option = 1; option < ballots[p].values.size() && found.size() < most; ++option) {
             found.push_back(first);
             found.back()[p] = ballots[p].values[option];
         }
     }
-    // (certainty, byte, bit) of every bit a reading with certainties gives as the first choice has it.
-    std::vector<std::tuple<uint8_t, size_t, int>> doubtful;
+    // A reading with certainties is trusted where the vote is in doubt: its
+    // least certain bit is most often the one bit it got wrong, and the vote's
+    // first choice there may be another reading's mistake.
+    std::vector<std::vector<uint8_t>> bases;
+    // (certainty, base, byte, bit) of every bit of the bases that the reading gives.
+    std::vector<std::tuple<uint8_t, size_t, size_t, int>> doubtful;
     for (const Voter& v : voters) {
         const std::vector<uint8_t>& certainty = v.block->reading.bit_certainty;
-        for (size_t p = 0; p < std::min(first.size(), v.length) && 8 * p + 7 < certainty.size(); ++p) {
-            if (v.block->bytes()[p] != first[p])
+        if (certainty.empty())
+            continue;
+        std::vector<uint8_t> base = first;
+        const size_t reached = std::min(first.size(), v.length);
+        for (size_t p = 0; p < reached; ++p) {
+            if (!ballots[p].decided() && !vouched[p])
+                base[p] = v.block->bytes()[p];
+        }
+        for (size_t p = 0; p < reached && 8 * p + 7 < certainty.size(); ++p) {
+            if (v.block->bytes()[p] != base[p] || vouched[p])
                 continue;
             for (int bit = 0; bit < 8; ++bit)
-                doubtful.emplace_back(certainty[8 * p + static_cast<size_t>(bit)], p, bit);
+                doubtful.emplace_back(certainty[8 * p + static_cast<size_t>(bit)], bases.size(), p, bit);
         }
+        bases.push_back(std::move(base));
     }
     std::stable_sort(doubtful.begin(), doubtful.end(),
                      [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    for (const auto& [sure, p, bit] : doubtful) {
-        if (found.size() >= kMostCandidates || sure == kCertain)
+    for (const auto& [sure, base, p, bit] : doubtful) {
+        if (found.size() >= most || sure == kCertain)
             break;
-        std::vector<uint8_t> flipped = first;
+        std::vector<uint8_t> flipped = bases[base];
         flipped[p] = static_cast<uint8_t>(flipped[p] ^ (1u << bit));
         if (std::find(found.begin(), found.end(), flipped) == found.end())
             found.push_back(flipped);
     }
     return found;
+}
+
+// A block without a data CRC: true when its header asks that.
+bool has_no_data_check(const std::vector<uint8_t>& block)
+{
+    const size_t name_end = 1 + tape_block_name_length(block.data(), block.size());
+    return name_end + kBlockFlagAt < block.size() && (block[name_end + kBlockFlagAt] & kFlagNoData);
+}
+
+// Marks in vouched, and sets in first, the bytes that a reading's own CRC
+// vouches for: its header when the header's CRC passes and asks for length
+// bytes, its data when the data's CRC passes where the block's header puts
+// it. Those stand whatever the vote says, for two readings can share a
+// mistake. A section looked at that the first choices do not hold could
+// pass by chance, as a candidate could: such looks are returned, to be
+// taken from the candidates', and stop where only the first choices' is left.
+size_t take_vouched(const std::vector<Voter>& voters, size_t length, std::vector<uint8_t>& first,
+                    std::vector<bool>& vouched)
+{
+    size_t looks = 0;
+    std::vector<std::vector<uint8_t>> seen;
+    // Whether a reading's bytes from to to may be looked at, counting the look when it is one.
+    const auto may_look = [&](const uint8_t* bytes, size_t from, size_t to) {
+        std::vector<uint8_t> section(bytes + from, bytes + to);
+        if (std::equal(section.begin(), section.end(), first.begin() + static_cast<long>(from)) ||
+            std::find(seen.begin(), seen.end(), section) != seen.end())
+            return true;
+        if (looks + 1 >= static_cast<size_t>(kMostCandidates))
+            return false;
+        seen.push_back(std::move(section));
+        ++looks;
+        return true;
+    };
+    for (const Voter& v : voters) {
+        const uint8_t* bytes = v.block->bytes();
+        const size_t header_end = 1 + tape_block_name_length(bytes, v.length) + kDataAt;
+        if (v.length < header_end || header_end > length || !may_look(bytes, 0, header_end))
+            continue;
+        if (v.asked == length) {
+            std::copy(bytes, bytes + header_end, first.begin());
+            std::fill(vouched.begin(), vouched.begin() + static_cast<long>(header_end), true);
+            break;
+        }
+    }
+    if (has_no_data_check(first))
+        return looks;
+    const size_t data_at = 1 + tape_block_name_length(first.data(), first.size()) + kDataAt;
+    if (data_at + 2 > length)
+        return looks;
+    for (const Voter& v : voters) {
+        const uint8_t* bytes = v.block->bytes();
+        if (v.length < length || !may_look(bytes, data_at, length))
+            continue;
+        if (tape_crc16(bytes + data_at, length - 2 - data_at) == (bytes[length - 2] << 8 | bytes[length - 1])) {
+            std::copy(bytes + data_at, bytes + length, first.begin() + static_cast<long>(data_at));
+            std::fill(vouched.begin() + static_cast<long>(data_at), vouched.end(), true);
+            break;
+        }
+    }
+    return looks;
 }
 
 // True when candidate is whole: its header asks for exactly its bytes and both its CRCs pass.
@@ -155,12 +231,6 @@ bool whole(const std::vector<uint8_t>& candidate)
            !tape_block_is_bad(candidate.data(), candidate.size());
 }
 
-// A block without a data CRC: true when its header asks that.
-bool has_no_data_check(const std::vector<uint8_t>& block)
-{
-    const size_t name_end = 1 + tape_block_name_length(block.data(), block.size());
-    return name_end + kBlockFlagAt < block.size() && (block[name_end + kBlockFlagAt] & kFlagNoData);
-}
 }  // namespace
 
 BlockRepair repair_block(const std::vector<const TapeBlock*>& readings)
@@ -184,7 +254,8 @@ BlockRepair repair_block(const std::vector<const TapeBlock*>& readings)
         const std::vector<Ballot> header = vote(voters, longest, false);
         std::vector<uint8_t> first;
         if (first_choices(header, first)) {
-            for (const std::vector<uint8_t>& candidate : candidates(header, voters, first)) {
+            for (const std::vector<uint8_t>& candidate :
+                 candidates(header, voters, first, std::vector<bool>(first.size(), false), kMostCandidates)) {
                 if ((length = tape_block_asked_length(candidate.data(), candidate.size())) > 0)
                     break;
             }
@@ -197,8 +268,11 @@ BlockRepair repair_block(const std::vector<const TapeBlock*>& readings)
     std::vector<uint8_t> first;
     if (!first_choices(ballots, first))
         return repair;
+    std::vector<bool> vouched(first.size(), false);
+    const size_t looks = take_vouched(voters, length, first, vouched);
+    const size_t most = static_cast<size_t>(kMostCandidates) - looks;
     int passed = 0;
-    for (const std::vector<uint8_t>& candidate : candidates(ballots, voters, first)) {
+    for (const std::vector<uint8_t>& candidate : candidates(ballots, voters, first, vouched, most)) {
         if (whole(candidate)) {
             ++passed;
             repair.bytes = candidate;

@@ -10,10 +10,14 @@
 // both), each damaged in other places. The readings are lined up from the
 // sync byte and each byte takes the value that at least two of them share
 // when no other value has as many; a reading's bytes after its first failed
-// frame count only when its header asks for the same length. Where the vote
-// leaves bytes in doubt, the few combinations of the values offered there
-// are tried, then the filtered measure's least certain bits; at most
-// kMostCandidates blocks in all, the vote's own first. A candidate is taken
+// frame count only when its header asks for the same length and it holds
+// that many. A header or data whose own CRC passes in one reading stands as
+// that reading holds it. Where the vote leaves bytes in doubt, the few
+// combinations of the values offered there are tried, then the filtered
+// measure's reading (its own values where the vote is in doubt) with its
+// least certain bits changed one at a time; at most kMostCandidates blocks
+// in all, the vote's own first, a header or data looked at for its own CRC
+// that the first choices do not hold counting as one. A candidate is taken
 // only when both its CRCs pass and no other candidate's do: a wrong one
 // passes a 16-bit CRC by chance 1 in 65,536, so at most 6 in 65,536 (under
 // 1 in 10,000) per repaired block even if every candidate were wrong. One

@@ -39,12 +39,7 @@ bool MergedTape::repair_slot(const TapeSlot& slot, TapeSlot& repaired)
         return false;
     std::vector<const TapeBlock*> readings;
     for (const DamagedReading& d : slot.damaged) {
-        std::vector<const TapeBlock*> of_reading;
-        for (const TapeBlock& r : d.readings)
-            of_reading.push_back(&r);
-        std::stable_sort(of_reading.begin(), of_reading.end(), [](const TapeBlock* a, const TapeBlock* b) {
-            return a->reading.decoder < b->reading.decoder;
-        });
+        const std::vector<const TapeBlock*> of_reading = lined_up_readings(d.readings);
         readings.insert(readings.end(), of_reading.begin(), of_reading.end());
     }
     TapeBlock block;

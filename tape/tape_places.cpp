@@ -1,12 +1,25 @@
 #include "tape/tape_places.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "decoder/frames.h"
 #include "tape/block_checks.h"
 #include "tape/block_repair.h"
 
 namespace {
+// Bit cells in a frame: a start bit, eight data bits and a stop bit.
+constexpr double kFrameCells = 10;
+// The measures catch a block's sync byte within a cell or so of each other;
+// one caught a frame later is a frame away.
+constexpr double kLinedUpSeconds = kFrameCells / 2 * kBitCellSeconds;
+
+bool lined_up(const TapeBlock& a, const TapeBlock& b)
+{
+    return std::fabs(a.seconds() - b.seconds()) < kLinedUpSeconds;
+}
+
 // Samples a reading spans, or would span at the rate its bytes came at when
 // its header asks for more bytes than it holds.
 int64_t reading_span(const TapeBlock& r)
@@ -103,6 +116,29 @@ std::vector<TapePlace> PlaceGatherer::take(int64_t frontier, bool all)
     return settled;
 }
 
+std::vector<const TapeBlock*> lined_up_readings(const std::vector<TapeBlock>& readings)
+{
+    // The reading the most others line up with, the earliest of those.
+    const TapeBlock* first = nullptr;
+    ptrdiff_t most = 0;
+    for (const TapeBlock& r : readings) {
+        const ptrdiff_t count =
+            std::count_if(readings.begin(), readings.end(), [&r](const TapeBlock& o) { return lined_up(r, o); });
+        if (count > most || (count == most && r.seconds() < first->seconds())) {
+            most = count;
+            first = &r;
+        }
+    }
+    std::vector<const TapeBlock*> lined;
+    for (const TapeBlock& r : readings) {
+        if (first && (most < 2 || lined_up(*first, r)))
+            lined.push_back(&r);
+    }
+    std::stable_sort(lined.begin(), lined.end(),
+                     [](const TapeBlock* a, const TapeBlock* b) { return a->reading.decoder < b->reading.decoder; });
+    return lined;
+}
+
 bool repair_readings(const std::vector<const TapeBlock*>& readings, TapeBlock& repaired)
 {
     const BlockRepair repair = repair_block(readings);
@@ -129,13 +165,8 @@ bool repair_place(TapePlace& place)
     if (place.readings.size() < 2 || !place.block().bad)
         return false;
     // In order of the measures: the first offers its value first where the vote is in doubt.
-    std::vector<const TapeBlock*> readings;
-    for (const TapeBlock& r : place.readings)
-        readings.push_back(&r);
-    std::stable_sort(readings.begin(), readings.end(),
-                     [](const TapeBlock* a, const TapeBlock* b) { return a->reading.decoder < b->reading.decoder; });
     TapeBlock repaired;
-    if (!repair_readings(readings, repaired))
+    if (!repair_readings(lined_up_readings(place.readings), repaired))
         return false;
     place.readings.push_back(std::move(repaired));
     place.chosen = place.readings.size() - 1;

@@ -25,6 +25,13 @@ struct TapePlace {
 // there, the block repaired from them (block_repair.h) joins the place and
 // stands for it. True when it was repaired.
 bool repair_place(TapePlace& place);
+// The readings of one place that begin with the block's sync byte, in the
+// order the measures are numbered in: those whose sync bytes lie within half
+// a frame of the most others'. A measure that lost a frame can catch a sync
+// byte again inside the block; what it read from there is not lined up with
+// the block's bytes, and its vote would only mislead. Where no two line up,
+// every reading: a place of two readings or more has always been repaired.
+std::vector<const TapeBlock*> lined_up_readings(const std::vector<TapeBlock>& readings);
 // The block repaired from damaged readings, or none.
 bool repair_readings(const std::vector<const TapeBlock*>& readings, TapeBlock& repaired);
 
