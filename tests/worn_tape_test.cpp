@@ -166,6 +166,11 @@ const Row kRows[] = {
     // MP3 at 48 kbit/s and back (lame halves the higher rates); at 32 kbit/s a few blocks in a hundred are lost.
     {"MP3 at 48 kbit/s", 22050, [](synth::SignalOptions&) {}, {kFiltered, kDefault}, Expect::Whole, 48},
     {"MP3 at 48 kbit/s", 48000, [](synth::SignalOptions&) {}, {kFiltered, kDefault}, Expect::Whole, 48},
+    // At 32 kbit/s the codec destroys a bit here and there, which no measure
+    // reads right; every measure at once repairs those blocks by vote.
+    {"MP3 at 32 kbit/s", 22050, [](synth::SignalOptions&) {}, {kDefault}, Expect::Whole, 32, 5, 8},
+    {"MP3 at 32 kbit/s", 44100, [](synth::SignalOptions&) {}, {kDefault}, Expect::Whole, 32, 5, 8},
+    {"MP3 at 32 kbit/s", 48000, [](synth::SignalOptions&) {}, {kDefault}, Expect::Whole, 32, 5, 8},
     // Deep dropouts under hiss: the blocks they miss come through.
     {"dropouts of 30 ms at -20 dB under hiss",
      44100,
