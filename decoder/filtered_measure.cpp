@@ -76,6 +76,16 @@ constexpr double kLevelsAlike = 1.5;
 // The most it makes up for beyond that: hiss alone averages 0.53 at this
 // balance against 0.5, and more would let it pass for a tone.
 constexpr double kMostCertaintyBalance = 2.0;
+// The high tone this much louder in 1 bits after a 0 than in 1 bits after a
+// 1 comes through mostly at the changes of tone, where one head plays it
+// alone: heads about 0.2 ms apart all but cancel it where both play it
+// (measured 1.8 to 4 times as loud), as does a steep low-pass that rings
+// there (4th order at 1500 Hz: 2.8 to 4). Its phase there is that head's,
+// early at one kind of change and late at the other, so 1 bits then do not
+// steer the clock. Clean, hissy, turned-over and flutter-worn tapes measure
+// 1.0 to 1.2, heads 0.25 to 0.3 ms apart 0.8 to 0.9, and dull second-order
+// low-passes 1.1 to 1.65, which read best steered.
+constexpr double kHighToneAtChanges = 1.7;
 // Cells whose statistic is at least this sure tell the tones' levels.
 constexpr double kLevelCertainty = 0.5;
 constexpr double kLevelRate = 1.0 / 32;
@@ -365,6 +375,22 @@ void follow_levels(FilteredMeasure& m, double end, bool one, double certainty)
         ++cells;
 }
 
+// Follows how loud the high tone comes through in a 1 bit after a 0, and after a 1.
+void follow_high_tone_at_changes(FilteredMeasure& m, bool one)
+{
+    if (!one || m.heard < 1)
+        return;
+    const FilteredScore& s = score(m, static_cast<int64_t>(m.cell_end + 0.5));
+    double& power = m.last_ones[0] ? m.high_after_high : m.high_after_low;
+    power = power > 0 ? power + (s.high - power) * kLevelRate : s.high;
+}
+
+// True when the high tone comes through mostly at the changes of tone.
+bool high_tone_at_changes(const FilteredMeasure& m)
+{
+    return m.high_after_high > 0 && m.high_after_low > m.high_after_high * kHighToneAtChanges;
+}
+
 // How surely the carrier's last cell and the start bit read if the start bit began at start.
 double start_bit_spread(FilteredMeasure& m, double start)
 {
@@ -476,6 +502,7 @@ bool end_cell(FilteredMeasure& m)
         check_carrier_speed(m);
     }
     follow_levels(m, m.cell_end, one, size);
+    follow_high_tone_at_changes(m, one);
 
     // Between two cells of different tones the statistic crosses zero where
     // its window straddles them equally: at the midpoint when the clock is
@@ -507,7 +534,7 @@ bool end_cell(FilteredMeasure& m)
         const double usual = one ? m.high_power : m.low_power;
         const double seen = one ? s.high : s.low;
         const double weight = usual > 0 && seen < usual / 4 ? 4 * seen / usual : 1;
-        offset = weight * size * lateness;
+        offset = one && high_tone_at_changes(m) ? 0 : weight * size * lateness;
         phase_gain = kCellPhaseGain;
         period_gain = kCellPeriodGain;
     }

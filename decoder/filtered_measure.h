@@ -13,7 +13,8 @@
 // cycle, so the phase of the cell's correlation tells how early or late the
 // clock is, and the changes of tone keep those phases true (cells between two
 // of the other tone, where heads apart turn the high tone over against the
-// low and blur every change of tone). Each cell's bit is the tone that scores
+// low and blur every change of tone); a high tone heard mostly at the
+// changes of tone does not steer it. Each cell's bit is the tone that scores
 // more over the whole cell, or 0 where the scores have looked like hiss alone
 // for a while (each tone weighed by its level there, where a recording brings
 // one out far above the other). The bit is handed to the frame decoder as the
@@ -84,6 +85,10 @@ struct FilteredMeasure {
     // How loud each tone comes through: running powers of cells read as it.
     double low_power, high_power;
     int32_t low_cells, high_cells;  // cells each level was learnt from, counted until it is believed
+    // The same for the high tone in 1 bits after a 0 and after a 1: heads
+    // about 0.2 ms apart all but cancel it where both play it, so that it
+    // comes through mostly at the changes of tone, where one plays it alone.
+    double high_after_low, high_after_high;
 
     // Where each tone stands in its cycle at a cell's end, as the angle of
     // its correlation there less its turn from the window's middle: learnt

@@ -154,6 +154,24 @@ const Row kRows[] = {
     // Two heads apart, their channels mixed to one.
     {"heads 0.1 ms apart", 48000, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.1; }},
     {"heads 0.2 ms apart", 22050, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; }},
+    // There the high tone comes through mostly at the changes of tone, and
+    // once steered the clock of -l f off in a block or two of forty.
+    {"heads 0.2 ms apart",
+     44100,
+     [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; },
+     {kFiltered, kDefault},
+     Expect::Whole,
+     0,
+     5,
+     8},
+    {"heads 0.2 ms apart",
+     48000,
+     [](synth::SignalOptions& o) { o.channel_delay_ms = 0.2; },
+     {kFiltered, kDefault},
+     Expect::Whole,
+     0,
+     5,
+     8},
     // Far enough apart to turn the high tone over against the low.
     {"heads 0.3 ms apart", 22050, [](synth::SignalOptions& o) { o.channel_delay_ms = 0.3; }},
     // Dull recordings: the low-pass at 900 Hz brings the low tone out 11 dB above the high one.
