@@ -83,7 +83,7 @@ constexpr double kMostCertaintyBalance = 2.0;
 // there (4th order at 1500 Hz: 2.8 to 4). Its phase there is that head's,
 // early at one kind of change and late at the other, so 1 bits then do not
 // steer the clock. Clean, hissy, turned-over and flutter-worn tapes measure
-// 1.0 to 1.2, heads 0.25 to 0.3 ms apart 0.8 to 0.9, and dull second-order
+// 1.0 to 1.2, heads 0.25 to 0.3 ms apart 0.8 to 0.95, and dull second-order
 // low-passes 1.1 to 1.65, which read best steered.
 constexpr double kHighToneAtChanges = 1.7;
 // Cells whose statistic is at least this sure tell the tones' levels.
