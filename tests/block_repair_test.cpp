@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoder/cycles.h"
 #include "decoder/decoded_block.h"
+#include "decoder/frames.h"
 #include "tape/tape_places.h"
 #include "tests/support/block_bytes.h"
 #include "tests/support/case_names.h"
@@ -18,7 +18,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kRate = 44100;
-constexpr double kCell = 1.0 / 1200;  // seconds
 constexpr double kSyncSeconds = 2.0;  // where the block's sync byte lies
 constexpr int kPeak = 0, kSign = 1, kFiltered = 2;
 constexpr size_t kData = 1 + 5 + 1 + 20;  // FILE0's data: sync byte, name, zero, header and its CRC
@@ -54,8 +53,8 @@ Bytes dropped(Bytes b, size_t at)
 TapeBlock reading(Bytes bytes, int measure, double cells = 0, size_t first_error = DecodedBlock::kNoError)
 {
     DecodedBlock b;
-    b.start_sample = std::lround((kSyncSeconds + cells * kCell) * kRate);
-    b.end_sample = b.start_sample + std::lround(static_cast<double>(bytes.size()) * 10 * kCell * kRate);
+    b.start_sample = std::lround((kSyncSeconds + cells * kBitCellSeconds) * kRate);
+    b.end_sample = b.start_sample + std::lround(static_cast<double>(bytes.size()) * 10 * kBitCellSeconds * kRate);
     b.bytes = std::move(bytes);
     b.rate = kRate;
     b.decoder = measure;
