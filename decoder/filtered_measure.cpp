@@ -279,6 +279,15 @@ double phase_lateness(FilteredMeasure& m, double end, bool one)
     return -off / step / m.period;
 }
 
+// Moves a tone's learnt phase by gain of an offset seen in it, in cells: how
+// much later the clock truly stands than that phase says.
+void nudge_phase(FilteredMeasure& m, bool one, double gain, double cells)
+{
+    const SpeedBank& b = bank(m);
+    double& phase = one ? m.high_phase : m.low_phase;
+    phase = plain_wrap(phase + gain * (one ? b.high_step : b.low_step) * m.period * cells);
+}
+
 // Learns a tone's phase from the cell that ends at end, taken as on time.
 void learn_phase(FilteredMeasure& m, double end, bool one)
 {
@@ -458,10 +467,7 @@ void learn_from_lone_cell(FilteredMeasure& m)
     const double earlier = sign * statistic_at(m, end - reach);
     const double later = sign * statistic_at(m, end + reach);
     const double late = (earlier - later) / (2 * kLoneCellFall);  // in cells
-    const double lateness = phase_lateness(m, end, one);
-    const SpeedBank& b = bank(m);
-    double& phase = one ? m.high_phase : m.low_phase;
-    phase = plain_wrap(phase + kLonePhaseLearning * (one ? b.high_step : b.low_step) * m.period * (late - lateness));
+    nudge_phase(m, one, kLonePhaseLearning, late - phase_lateness(m, end, one));
 }
 
 // Decides the cell that ends at cell_end and moves the clock on; true for a 1 bit.
@@ -524,10 +530,7 @@ bool end_cell(FilteredMeasure& m)
             if (m.heard >= 2 && one != m.last_ones[0] && m.last_ones[0] != m.last_ones[1])
                 learn_from_lone_cell(m);
         } else if (late != 0) {
-            const SpeedBank& b = bank(m);
-            double& phase = one ? m.high_phase : m.low_phase;
-            phase =
-                plain_wrap(phase + kPhaseLearning * (one ? b.high_step : b.low_step) * m.period * (late - lateness));
+            nudge_phase(m, one, kPhaseLearning, late - lateness);
         }
         // A cell much quieter than its tone's usual (a dropout) says little.
         const FilteredScore& s = score(m, static_cast<int64_t>(m.cell_end + 0.5));

@@ -49,6 +49,12 @@ uint16_t tape_crc16(const uint8_t* bytes, size_t count)
     return crc;
 }
 
+bool tape_crc16_follows(const uint8_t* bytes, size_t count)
+{
+    const uint16_t crc = tape_crc16(bytes, count);
+    return bytes[count] == (crc >> 8) && bytes[count + 1] == (crc & 0xFF);
+}
+
 size_t tape_block_name_length(const uint8_t* block, size_t length)
 {
     const size_t read = std::min(length, kBlockBufferSize);

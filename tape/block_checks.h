@@ -22,6 +22,8 @@ constexpr uint16_t kCrcPolynomial = 0x1021;
 
 // The CRC of count bytes, as a number (0 for none); the tape holds it high byte first.
 uint16_t tape_crc16(const uint8_t* bytes, size_t count);
+// True when count bytes are followed by their CRC as the tape holds it.
+bool tape_crc16_follows(const uint8_t* bytes, size_t count);
 
 // A block is judged as a reading leaves it: length bytes, sync byte first,
 // every byte after them reading as zero up to the block buffer's size, which

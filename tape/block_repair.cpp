@@ -195,14 +195,18 @@ size_t take_vouched(const std::vector<Voter>& voters, size_t length, std::vector
         ++looks;
         return true;
     };
+    // The reading's bytes from to to stand.
+    const auto stand = [&](const uint8_t* bytes, size_t from, size_t to) {
+        std::copy(bytes + from, bytes + to, first.begin() + static_cast<long>(from));
+        std::fill(vouched.begin() + static_cast<long>(from), vouched.begin() + static_cast<long>(to), true);
+    };
     for (const Voter& v : voters) {
         const uint8_t* bytes = v.block->bytes();
         const size_t header_end = 1 + tape_block_name_length(bytes, v.length) + kDataAt;
         if (v.length < header_end || header_end > length || !may_look(bytes, 0, header_end))
             continue;
         if (v.asked == length) {
-            std::copy(bytes, bytes + header_end, first.begin());
-            std::fill(vouched.begin(), vouched.begin() + static_cast<long>(header_end), true);
+            stand(bytes, 0, header_end);
             break;
         }
     }
@@ -215,9 +219,8 @@ size_t take_vouched(const std::vector<Voter>& voters, size_t length, std::vector
         const uint8_t* bytes = v.block->bytes();
         if (v.length < length || !may_look(bytes, data_at, length))
             continue;
-        if (tape_crc16(bytes + data_at, length - 2 - data_at) == (bytes[length - 2] << 8 | bytes[length - 1])) {
-            std::copy(bytes + data_at, bytes + length, first.begin() + static_cast<long>(data_at));
-            std::fill(vouched.begin() + static_cast<long>(data_at), vouched.end(), true);
+        if (tape_crc16_follows(bytes + data_at, length - 2 - data_at)) {
+            stand(bytes, data_at, length);
             break;
         }
     }
