@@ -3,7 +3,8 @@
 //
 // Input layout:
 //   byte 0  bits 0-1  body: 0 raw samples, 1 cycle codes, 2 and 3 tape program
-//           bit 2     cycle measurer: peak or sign
+//           bit 2     cycle measurer: peak or sign (every measure at once but
+//                     for an input that fills the capture buffer)
 //           bits 3-4  calibration: by frequency, by sample, supplied (2 and 3);
 //                     with 3 the filtered measurer instead of bit 2's
 //           bit 5     lead-in: with the dummy byte or long
@@ -47,7 +48,6 @@
 #include "sources/memory_source.h"
 #include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
-#include "tape/converter.h"
 #include "tests/support/image_shape.h"
 #include "uef/uef_image.h"
 
@@ -88,6 +88,7 @@ public:
 
     bool full() const { return out_.size() >= limit_; }
     void allow_full_buffer() { limit_ = kMaxSamplesFullBuffer; }
+    bool full_buffer_allowed() const { return limit_ == kMaxSamplesFullBuffer; }
     void set_cell(int cell) { cell_ = cell; }
 
     // One cycle, negative half first, so both measurers see it whole.
@@ -366,6 +367,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             render_program(r, in);
         }
         source.set_samples(rendered.data(), rendered.size(), rate);
+        // Ten million samples through every measure at once outlast the fuzzer's timeout under load;
+        // the measure the input names fills the buffer as well.
+        if (r.full_buffer_allowed())
+            settings.every_measure = false;
     }
 
     // CASSORA_FUZZ_VERBOSE=1 shows the progress lines, to see what an input decodes to.
