@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -18,9 +19,11 @@
 #include "sources/soundcard_source.h"
 #include "sources/standard_streams.h"
 #include "sources/wav_file_source.h"
+#include "tape/block_checks.h"
 #include "tape/chunk_writer.h"
-#include "tape/converter.h"
 #include "tape/merged_tape.h"
+#include "tape/progress_lines.h"
+#include "tape/tape_assembler.h"
 #include "uef/image_file.h"
 
 namespace {
@@ -195,22 +198,43 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     ChunkWriter chunks;
     chunks.leadin_style = settings.leadin_style;
     chunks.image = settings.output_name ? &image.uef() : nullptr;
-    TapeConverter converter(settings.beep_text(), &chunks, &result.report);
+    TapeAssembler assembler(&chunks, result.report);
+    ProgressLines lines(settings.beep_text());
     RecordingReader reader(settings, source.get_sample_rate());
     RecordingMap* map = begin_map(result.map, input, source, settings, reader);
+    // Flushed each time a block reaches the image, so that a run killed outright leaves it readable.
+    const auto note_written = [&](size_t written_before) {
+        if (!settings.output_name || result.report.blocks_written == written_before)
+            return;
+        image.block_written();
+        // A reader that went away takes nothing more: the run ends as a stop ends it.
+        if (image.write_failed() && image.to_standard_output())
+            request_stop();
+    };
     reader.read(source, output.status, [&](const TapePlace& place) {
-        const BlockOutcome outcome = converter.convert_block(place.block());
-        if (outcome.written && settings.output_name) {
-            image.block_written();
-            // A reader that went away takes nothing more: the run ends as a stop ends it.
-            if (image.write_failed() && image.to_standard_output())
-                request_stop();
+        const TapeBlock& block = place.block();
+        const size_t written_before = result.report.blocks_written;
+        bool kept = false;
+        if (block.bad) {
+            std::optional<std::string> name;
+            if (tape_block_header_is_good(block.bytes(), block.length()))
+                name = block.name();
+            assembler.take_damaged({block.seconds(), ""}, {block.end_seconds(), ""}, name);
+        } else {
+            BlockOrigin origin{{block.seconds(), ""},
+                               {block.end_seconds(), ""},
+                               block.repaired_from,
+                               block.bytes_by_vote};
+            kept = assembler.take_block(block.bytes(), block.length(), origin) == Placement::kKept;
         }
+        note_written(written_before);
         if (map)
-            map->blocks.push_back(map_block_of_place(place, outcome.written));
-        print_line(output, outcome.line, reader);
+            map->blocks.push_back(map_block_of_place(place, kept));
+        print_line(output, lines.line_of(block), reader);
     });
-    converter.finish();
+    const size_t written_before = result.report.blocks_written;
+    assembler.finish();
+    note_written(written_before);
     result.facts = facts_of(source, settings);
     result.facts.silent = reader.silent();
     result.facts.empty = reader.empty();
@@ -261,12 +285,12 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
         if (!source.open(input.name))
             return not_opened(input, image);
         PassBlocks pass = merged.begin_recording(input.name);
-        TapeConverter converter(settings.beep_text(), nullptr, nullptr);
+        ProgressLines lines(settings.beep_text());
         RecordingReader reader(settings, source.get_sample_rate());
         begin_map(result.map, input, source, settings, reader);
         reader.read(source, output.status, [&](const TapePlace& place) {
             record_block(pass, merged.table, place);
-            print_line(output, converter.convert_block(place.block()).line, reader);
+            print_line(output, lines.line_of(place.block()), reader);
         });
         result.facts = facts_of(source, settings);
         result.facts.silent = reader.silent();

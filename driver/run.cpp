@@ -107,19 +107,6 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
                        stderr);
             return code;
         }
-        if (result.report.blocks_read_whole > 0) {
-            // Blocks came through, but the first block of every file they belong to did not.
-            std::string files;
-            for (const std::string& name : result.report.files_unwritten())
-                files += (files.empty() ? "" : ", ") + printable_tape_name(name);
-            const size_t read = result.report.blocks_read_whole;
-            report("no tape block could be written from " + input_words(settings) + ": " + std::to_string(read) +
-                       (read == 1 ? " block was" : " blocks were") + " read whole, but no block 00 of their files (" +
-                       files + ")",
-                   kExitNoBlock);
-            std::fputs("Play the tape again from just before those files: their first blocks were missed.\n", stderr);
-            return kExitNoBlock;
-        }
         const size_t damaged = result.report.damaged.size();
         report("no tape block was read whole from " + input_words(settings) + " (" +
                    (damaged == 0

@@ -1,8 +1,8 @@
 #include "tape/file_order.h"
 
-BlockPlace FileOrder::place(const std::string& name, int32_t number, bool give_up_missing) const
+BlockPlace FileOrder::place(const std::string& name, int32_t number) const
 {
-    if (number == 0 && (expecting_new_file || give_up_missing))
+    if (number == 0 && expecting_new_file)
         return BlockPlace::kStartsFile;
     if (!first_file && expected_name == name && number == last_block_number + 1)
         return BlockPlace::kFollows;

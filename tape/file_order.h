@@ -2,11 +2,10 @@
 #include <cstdint>
 #include <string>
 
-// The rule that decides which block the image takes next: block 0 of a file
+// The order a single pass over the tape loads blocks in: block 0 of a file
 // starts it, then each block follows the one before it in the same file.
-// A single pass waits for a block it missed, as the tape may be played again
-// there; a merge of several recordings gives the file up at the next block 0,
-// as no recording will bring the block later.
+// It waits for a block it missed, as the tape may be played again there:
+// the progress lines follow it.
 
 enum class BlockPlace {
     kStartsFile,   // block 0 of a file, where a file may start
@@ -20,9 +19,8 @@ struct FileOrder {
     std::string expected_name;
     int32_t last_block_number = -1;
 
-    // Where the good block name, number stands; a new file may start at any
-    // block 0 when give_up_missing, else only after the last block of a file.
-    BlockPlace place(const std::string& name, int32_t number, bool give_up_missing) const;
+    // Where the good block name, number stands; a new file starts only after the last block of a file.
+    BlockPlace place(const std::string& name, int32_t number) const;
     // The block was written at place; last when its flag ends its file.
     void accept(BlockPlace place, const std::string& name, int32_t number, bool last);
 };

@@ -1,10 +1,8 @@
-#include "tape/converter.h"
+#include "tape/progress_lines.h"
 
 #include <cstdio>
 
-#include "tape/chunk_writer.h"
 #include "tape/tape_name.h"
-#include "tape/tape_report.h"
 
 namespace {
 constexpr char kNoFileName[] = "(new file)";
@@ -17,58 +15,33 @@ std::string hex2(int32_t number)
 }
 }  // namespace
 
-TapeConverter::TapeConverter(const char* beep_text, ChunkWriter* chunks, TapeReport* report)
-    : beep_text_(beep_text), chunks_(chunks), report_(report)
+ProgressLines::ProgressLines(const char* beep_text) : beep_text_(beep_text) {}
+
+std::string ProgressLines::line_of(const TapeBlock& block)
 {
+    return block.bad ? bad_block(block) : good_block(block);
 }
 
-BlockOutcome TapeConverter::convert_block(const TapeBlock& block)
-{
-    if (report_)
-        report_->place_seen({block.seconds(), ""}, {block.end_seconds(), ""});
-    if (block.bad)
-        return {bad_block(block), false};
-    std::string line = good_block(block);
-    return {line, block_written_};
-}
-
-std::string TapeConverter::good_block(const TapeBlock& block)
+std::string ProgressLines::good_block(const TapeBlock& block)
 {
     const std::string name = block.name();
     const int32_t number = block.number();
     std::string line = "Found : " + padded_tape_name(name) + " " + hex2(number) + "\t";
 
-    const BlockPlace place = order_.place(name, number, false);
-    block_written_ = place != BlockPlace::kNotExpected;
-    if (block_written_) {
+    const BlockPlace place = order_.place(name, number);
+    block_loaded_ = place != BlockPlace::kNotExpected;
+    if (block_loaded_) {
         const bool last = block.last();
-        if (chunks_) {
-            if (place == BlockPlace::kStartsFile)
-                chunks_->write_file_start(order_.first_file);
-            else
-                chunks_->write_block_tone();
-            chunks_->write_tape_block(block.bytes(), block.length());
-        }
-        if (report_) {
-            report_->block_written(name, number, last, place == BlockPlace::kStartsFile);
-            if (block.repaired_from > 0)
-                report_->block_repaired(name, number, block.repaired_from, block.bytes_by_vote);
-        }
         order_.accept(place, name, number, last);
         return line + (last ? "Loaded\n" : "Loading");
     }
-
-    if (report_)
-        report_->block_skipped(name, number);
     line += "Expecting ";
     line += order_.expecting_new_file ? kNoFileName : padded_tape_name(order_.expected_name);
     return line + " " + hex2(order_.last_block_number + 1);
 }
 
-std::string TapeConverter::bad_block(const TapeBlock& block)
+std::string ProgressLines::bad_block(const TapeBlock& block)
 {
-    if (report_)
-        report_->damaged_block(block.seconds());
     std::string line;
     // Only what was surely read is shown: the name once a byte past its zero
     // byte came, the number once a byte past its two did.
@@ -77,15 +50,9 @@ std::string TapeConverter::bad_block(const TapeBlock& block)
     if (block.name_length + 12 < block.length())
         line += hex2(block.number()) + " ";
     line += "Data?";
-    if (block_written_) {
+    if (block_loaded_) {
         line += beep_text_;
-        block_written_ = false;
+        block_loaded_ = false;
     }
     return line;
-}
-
-void TapeConverter::finish()
-{
-    if (chunks_)
-        chunks_->write_closing_chunks();
 }

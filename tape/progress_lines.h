@@ -1,40 +1,27 @@
 #pragma once
-#include <cstdint>
 #include <string>
 
 #include "tape/file_order.h"
 #include "tape/tape_block.h"
 
-struct ChunkWriter;
-struct TapeReport;
-
-// What the conversion loop made of one block.
-struct BlockOutcome {
-    std::string line;  // its progress line, without the line end
-    bool written;      // it went into the image
-};
-
-// The conversion loop of one recording: follows the tape block by block,
-// writes each good block that is the one the image expects next, and gives
-// the progress line of every block.
-class TapeConverter {
+// The progress line of every block, as a single pass over the tape gives
+// them: it follows the tape block by block, each good block "Loading" or
+// "Loaded" when it is the one a pass loads next and "Expecting" the one it
+// waits for otherwise; a damaged block "Data?". What reaches the image is
+// decided apart from these lines (tape_assembler.h).
+class ProgressLines {
 public:
-    // Chunks go through chunks and what came through to report, each when
-    // given; beep_text follows the first bad block after a written one.
-    TapeConverter(const char* beep_text, ChunkWriter* chunks, TapeReport* report);
+    // beep_text follows the first damaged block after a loaded one.
+    explicit ProgressLines(const char* beep_text);
 
-    // Takes the next block read from the tape.
-    BlockOutcome convert_block(const TapeBlock& block);
-    // After the last block: the closing chunks.
-    void finish();
+    // The line of the next block read from the tape, without its line end.
+    std::string line_of(const TapeBlock& block);
 
 private:
     std::string good_block(const TapeBlock& block);
     std::string bad_block(const TapeBlock& block);
 
     const char* beep_text_;
-    ChunkWriter* chunks_;
-    TapeReport* report_;
     FileOrder order_;
-    bool block_written_ = false;  // the last good block was written, and no bad one came since
+    bool block_loaded_ = false;  // the last good block was loaded, and no damaged one came since
 };

@@ -22,58 +22,40 @@ std::string where(const RecordingPlace& p)
     return (p.recording.empty() ? "" : p.recording + " ") + recording_position(p.seconds);
 }
 
-// True when the file's block 00 was read whole.
-bool first_read_whole(const UnwrittenFile& file)
+// Ascending block numbers as runs: "00 to 02, 04 to 06 and 0f".
+std::string runs(const std::vector<int32_t>& numbers)
 {
-    return std::find(file.read_whole.begin(), file.read_whole.end(), 0) != file.read_whole.end();
-}
-
-// Block numbers as runs: "02 to 0d, 0f".
-std::string runs(std::vector<int32_t> numbers)
-{
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    std::string text;
+    std::vector<std::string> parts;
     for (size_t i = 0; i < numbers.size();) {
         size_t j = i;
         while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
             ++j;
-        text += (text.empty() ? "" : ", ") + hex2(numbers[i]) + (j > i ? " to " + hex2(numbers[j]) : "");
+        parts.push_back(hex2(numbers[i]) + (j > i ? " to " + hex2(numbers[j]) : ""));
         i = j + 1;
     }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     return text;
 }
 }  // namespace
 
 // A file that did not reach the image whole: the copy of it cut short, or
-// none when no copy of it was begun.
+// none when it was seen only damaged.
 struct TapeReport::Incomplete {
     std::string name;
     const FileCopy* copy;
     int copy_index;
-    const UnwrittenFile* unwritten;  // without a copy: what was seen of it
 };
-
-// The index of the copy being loaded (the last one begun, while it is not whole), or -1.
-int TapeReport::loading() const
-{
-    return !copies.empty() && !copies.back().whole ? static_cast<int>(copies.size()) - 1 : -1;
-}
 
 bool TapeReport::has_whole_copy(const std::string& name) const
 {
     return std::any_of(copies.begin(), copies.end(), [&](const FileCopy& c) { return c.name == name && c.whole; });
 }
 
-// A file seen in a block that was not written; each is listed once, with where
-// its block 00 must lie: between the place before the first of its blocks seen, and that.
-UnwrittenFile& TapeReport::note_unwritten(const std::string& name)
+bool TapeReport::is_unwritten(const std::string& name) const
 {
-    for (UnwrittenFile& f : unwritten)
-        if (f.name == name)
-            return f;
-    unwritten.push_back({name, {}, {previous_end_, place_start_}});
-    return unwritten.back();
+    return std::any_of(unwritten.begin(), unwritten.end(), [&](const UnwrittenFile& f) { return f.name == name; });
 }
 
 std::vector<TapeReport::Incomplete> TapeReport::incomplete_files() const
@@ -81,13 +63,9 @@ std::vector<TapeReport::Incomplete> TapeReport::incomplete_files() const
     std::vector<Incomplete> files;
     for (size_t i = 0; i < copies.size(); ++i)
         if (!copies[i].whole)
-            files.push_back({copies[i].name, &copies[i], static_cast<int>(i), nullptr});
-    for (const UnwrittenFile& f : unwritten) {
-        const bool copied =
-            std::any_of(copies.begin(), copies.end(), [&](const FileCopy& c) { return c.name == f.name; });
-        if (!copied)
-            files.push_back({f.name, nullptr, -1, &f});
-    }
+            files.push_back({copies[i].name, &copies[i], static_cast<int>(i)});
+    for (const UnwrittenFile& f : unwritten)
+        files.push_back({f.name, nullptr, -1});
     return files;
 }
 
@@ -95,15 +73,13 @@ void TapeReport::print_incomplete(FILE* out, const Incomplete& file) const
 {
     std::fprintf(out, "  %s%s: ", printable_tape_name(file.name).c_str(),
                  file.copy && has_whole_copy(file.name) ? " (a copy cut short; another copy is whole)" : "");
-    if (!file.copy && first_read_whole(*file.unwritten))
-        std::fputs("no block in the image", out);  // its block 00 came: a file before it kept it out
-    else if (!file.copy)
+    if (!file.copy) {
         std::fputs("no block in the image, 00 missing", out);
-    else if (file.copy->last_written == 0)
-        std::fputs("block 00 in the image, 01 missing", out);
-    else
-        std::fprintf(out, "blocks 00 to %s in the image, %s missing", hex2(file.copy->last_written).c_str(),
-                     hex2(file.copy->last_written + 1).c_str());
+        return;
+    }
+    const std::vector<int32_t>& written = file.copy->written;
+    std::fprintf(out, "%s %s in the image, %s missing", written.size() == 1 ? "block" : "blocks", runs(written).c_str(),
+                 runs(file.copy->missing).c_str());
 }
 
 // Where the damaged blocks of file lie, as the report gives them.
@@ -120,11 +96,10 @@ std::vector<std::string> TapeReport::damaged_positions(const Incomplete& file) c
 // stretch again; null when it is not known, or damaged blocks of the file say more.
 const MissingSpan* TapeReport::shown_span(const Incomplete& file, bool any_damaged) const
 {
-    const MissingSpan& span = file.copy ? file.copy->missing : file.unwritten->missing;
-    const bool missing = file.copy || !first_read_whole(*file.unwritten);
-    if (missing && !any_damaged && span.after.seconds >= 0 && span.before.seconds >= 0)
-        return &span;
-    return nullptr;
+    if (!file.copy || any_damaged)
+        return nullptr;
+    const MissingSpan& span = file.copy->missing_span;
+    return span.after.seconds >= 0 && span.before.seconds >= 0 ? &span : nullptr;
 }
 
 std::vector<std::string> TapeReport::incomplete_names() const
@@ -140,34 +115,8 @@ std::vector<MissingBlock> TapeReport::missing_blocks() const
     std::vector<MissingBlock> blocks;
     for (const Incomplete& file : incomplete_files())
         if (const MissingSpan* span = shown_span(file, !damaged_positions(file).empty()))
-            blocks.push_back({file.name, file.copy ? file.copy->last_written + 1 : 0, *span});
+            blocks.push_back({file.name, file.copy->missing.front(), *span});
     return blocks;
-}
-
-void TapeReport::place_seen(const RecordingPlace& start, const RecordingPlace& end)
-{
-    // The next place after the last block of the copy being loaded bounds where its next block must lie.
-    const int copy = loading();
-    if (copy >= 0 && copies[static_cast<size_t>(copy)].missing.before.seconds < 0)
-        copies[static_cast<size_t>(copy)].missing.before = start;
-    place_start_ = start;
-    previous_end_ = last_end;
-    last_end = end;
-}
-
-void TapeReport::block_written(const std::string& name, int32_t number, bool last, bool starts_copy)
-{
-    // Damaged blocks just before a file's block 0 were noise in the gap before it.
-    pending_damaged = 0;
-    if (starts_copy || copies.empty())
-        copies.push_back({name, 0, false});
-    FileCopy& copy = copies.back();
-    copy.last_written = number;
-    copy.whole = last;
-    copy.read_whole.clear();
-    copy.missing = {last_end, {}};
-    ++blocks_written;
-    ++blocks_read_whole;
 }
 
 void TapeReport::block_repaired(const std::string& name, int32_t number, size_t readings, size_t bytes_by_vote)
@@ -175,55 +124,14 @@ void TapeReport::block_repaired(const std::string& name, int32_t number, size_t 
     repaired.push_back({name, number, readings, bytes_by_vote});
 }
 
-void TapeReport::block_skipped(const std::string& name, int32_t number)
-{
-    ++blocks_read_whole;
-    const int copy = loading();
-    if (copy >= 0 && copies[static_cast<size_t>(copy)].name == name)
-        copies[static_cast<size_t>(copy)].read_whole.push_back(number);
-    note_unwritten(name).read_whole.push_back(number);
-    // Between files, damaged blocks just before a block that could not be
-    // written are likely its file's missing ones.
-    const size_t count = damaged.size();
-    for (size_t i = count - pending_damaged; i < count; ++i)
-        damaged[i].unwritten = name;
-    pending_damaged = 0;
-}
-
-void TapeReport::damaged_block(double seconds, const std::string& recording)
-{
-    const int copy = loading();
-    damaged.push_back({seconds, copy, "", recording});
-    if (copy < 0)
-        ++pending_damaged;
-}
-
-void TapeReport::damaged_block_of(const std::string& name, double seconds, const std::string& recording)
-{
-    // It goes to its file's last copy, while that is cut short; else to its
-    // file as unwritten, which makes a file with no copy at all incomplete.
-    DamagedBlock block{seconds, -1, name, recording};
-    for (size_t i = copies.size(); i-- > 0;) {
-        if (copies[i].name == name) {
-            if (!copies[i].whole)
-                block = {seconds, static_cast<int>(i), "", recording};
-            break;
-        }
-    }
-    // Ahead of the damaged blocks still to attribute, which stay last.
-    damaged.insert(damaged.end() - static_cast<long>(pending_damaged), block);
-    if (block.copy < 0)
-        note_unwritten(name);
-}
-
 void TapeReport::damaged_read_again_whole()
 {
     ++damaged_read_again;
 }
 
-void TapeReport::sole_reading(const std::string& name, int32_t number, const std::string& recording, double seconds)
+void TapeReport::sole_reading(int copy, const std::string& name, int32_t number, const std::string& recording,
+                              double seconds)
 {
-    const int copy = static_cast<int>(copies.size()) - 1;
     if (!sole.empty() && sole.back().copy == copy && sole.back().recording == recording &&
         sole.back().last + 1 == number) {
         sole.back().last = number;
@@ -235,15 +143,6 @@ void TapeReport::sole_reading(const std::string& name, int32_t number, const std
 bool TapeReport::incomplete() const
 {
     return !incomplete_files().empty();
-}
-
-std::vector<std::string> TapeReport::files_unwritten() const
-{
-    std::vector<std::string> names;
-    for (const UnwrittenFile& f : unwritten)
-        if (!f.read_whole.empty())
-            names.push_back(f.name);
-    return names;
 }
 
 void TapeReport::print(FILE* out, const char* image_name) const
@@ -263,14 +162,6 @@ void TapeReport::print(FILE* out, const char* image_name) const
         const std::vector<std::string> positions = damaged_positions(file);
         if (const MissingSpan* span = shown_span(file, !positions.empty()))
             std::fprintf(out, ", between %s and %s", where(span->after).c_str(), where(span->before).c_str());
-        // Of a copy, its blocks read whole up to its missing one belong to another copy.
-        const std::vector<int32_t>& read_whole = file.copy ? file.copy->read_whole : file.unwritten->read_whole;
-        std::vector<int32_t> after;
-        for (int32_t n : read_whole)
-            if (!file.copy || n > file.copy->last_written + 1)
-                after.push_back(n);
-        if (!after.empty())
-            std::fprintf(out, "; %s read whole but not written", runs(after).c_str());
         for (size_t i = 0; i < positions.size(); ++i)
             std::fprintf(out, "%s%s",
                          i == 0 ? (positions.size() == 1 ? "; damaged block at " : "; damaged blocks at ") : ", ",

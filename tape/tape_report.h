@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-// What came through: the conversion loop tells it of every block it sees (or
-// the merge of several recordings, of every block of the merged tape), and it
-// says at the end which files reached the image whole, which did not (with
-// the blocks they have and the first one missing), and where in the
-// recording the damaged blocks lie that a user should play again.
+// What came through: the image's copies of files, each with the blocks it
+// has and lacks (told at the end by tape_assembler.h), the damaged blocks
+// and the file each fell in, the blocks repaired and those only one
+// recording of several held whole; it says at the end which files reached
+// the image whole, which did not, and where in the recording the damaged
+// blocks lie that a user should play again.
 
 // A place in a recording.
 struct RecordingPlace {
@@ -23,21 +24,20 @@ struct MissingSpan {
     RecordingPlace before;
 };
 
-// One copy of a file in the image, begun by its block 0.
+// One copy of a file in the image.
 struct FileCopy {
     std::string name;
-    int32_t last_written = 0;  // blocks 0 to this are in the image
-    bool whole = false;        // its last block is in
-    // Blocks of it read whole after its first missing one, and not written.
-    std::vector<int32_t> read_whole = {};
-    MissingSpan missing = {};  // where its first missing block must lie
+    std::vector<int32_t> written;  // its block numbers in the image, ascending
+    // The numbers it lacks, ascending: below its first, between, and the one
+    // after its highest when its last block never came.
+    std::vector<int32_t> missing;
+    bool whole = false;        // every block from 00 to its last is in
+    MissingSpan missing_span;  // where its first missing block must lie
 };
 
-// A file seen only in blocks that were not written.
+// A file seen only in damaged blocks whose headers named it.
 struct UnwrittenFile {
     std::string name;
-    std::vector<int32_t> read_whole = {};  // its blocks read whole
-    MissingSpan missing = {};              // where its block 00 must lie
 };
 
 // A damaged block, and the file it fell in: the copy being loaded, or
@@ -76,11 +76,10 @@ struct MissingBlock {
 
 struct TapeReport {
     std::vector<FileCopy> copies;          // in tape order
-    std::vector<UnwrittenFile> unwritten;  // files seen only in blocks that were not written
-    std::vector<DamagedBlock> damaged;     // every damaged block
-    size_t pending_damaged = 0;            // damaged blocks at the end of the list still to attribute
+    std::vector<UnwrittenFile> unwritten;  // files seen only damaged
+    std::vector<DamagedBlock> damaged;     // every damaged block, in tape order
     size_t blocks_written = 0;
-    size_t blocks_read_whole = 0;  // written or not
+    size_t blocks_read_whole = 0;  // written or read again
     RecordingPlace last_end;       // where the last place seen ended
     // When the image was merged from several recordings:
     size_t recordings = 1;
@@ -88,27 +87,17 @@ struct TapeReport {
     size_t damaged_read_again = 0;        // damaged in one recording, whole in another
     std::vector<RepairedBlock> repaired;  // in the order written
 
-    // A place on the tape, from start to end, before what it holds is told.
-    void place_seen(const RecordingPlace& start, const RecordingPlace& end);
-    // A good block written to the image; block 0 of a file when starts_copy.
-    void block_written(const std::string& name, int32_t number, bool last, bool starts_copy);
     // The block just written was repaired from readings damaged all.
     void block_repaired(const std::string& name, int32_t number, size_t readings, size_t bytes_by_vote);
-    // A good block that was not written (not the one the loop expected).
-    void block_skipped(const std::string& name, int32_t number);
-    // A damaged block whose reading began at seconds into recording (empty: the only one).
-    void damaged_block(double seconds, const std::string& recording = "");
-    // A damaged block whose header came through whole and names its file.
-    void damaged_block_of(const std::string& name, double seconds, const std::string& recording);
     // A damaged block of one recording that another held whole.
     void damaged_read_again_whole();
-    // The block just written was held whole by recording alone, at seconds into it.
-    void sole_reading(const std::string& name, int32_t number, const std::string& recording, double seconds);
+    // The block just written, into copy, was held whole by recording alone, at seconds into it.
+    void sole_reading(int copy, const std::string& name, int32_t number, const std::string& recording, double seconds);
 
+    // True when name is a file seen only damaged.
+    bool is_unwritten(const std::string& name) const;
     // True when any file seen did not reach the image whole.
     bool incomplete() const;
-    // The files seen in blocks read whole, none of which could be written, in order.
-    std::vector<std::string> files_unwritten() const;
     // The names of the files that did not reach the image whole, in the report's order.
     std::vector<std::string> incomplete_names() const;
     // The missing blocks whose stretch the report gives ("between X and Y"), in its order.
@@ -118,11 +107,7 @@ struct TapeReport {
     void print(FILE* out, const char* image_name) const;
 
 private:
-    int loading() const;
     bool has_whole_copy(const std::string& name) const;
-    UnwrittenFile& note_unwritten(const std::string& name);
-    RecordingPlace place_start_;   // where the place being told of began
-    RecordingPlace previous_end_;  // where the place before it ended
     struct Incomplete;
     std::vector<Incomplete> incomplete_files() const;
     void print_incomplete(FILE* out, const Incomplete& file) const;

@@ -201,6 +201,8 @@ TEST(Conversion, OneBlockFileLastClosesWithItsLeadin)
     }
 }
 
+// The lines follow a single pass, which waits for a block it missed; the
+// image takes every block read whole all the same, in tape order.
 TEST(Conversion, RecordingStartsInTheMiddleOfAFile)
 {
     std::vector<Block> blocks = three_files();
@@ -208,10 +210,14 @@ TEST(Conversion, RecordingStartsInTheMiddleOfAFile)
     ExpectedTape want;
     want.skipped(blocks[0], "(new file) 00").skipped(blocks[1], "(new file) 00");
     want.new_file(blocks[2], true).new_file(blocks[3], false).next_block(blocks[4]).closing(kTone600);
+    ExpectedTape image;  // GAME starts at its first block read
+    image.new_file(blocks[0], true).next_block(blocks[1]).new_file(blocks[2], false);
+    image.new_file(blocks[3], false).next_block(blocks[4]).closing(kTone600);
+    want.chunks = image.chunks;
     expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050), want);
 }
 
-TEST(Conversion, MissedBlockNeverPlayedAgainBlocksTheRest)
+TEST(Conversion, MissedBlockNeverPlayedAgainKeepsNothingElseOut)
 {
     std::vector<Block> blocks = three_files();
     synth::drop_block(blocks, 1);  // GAME 01
@@ -219,7 +225,10 @@ TEST(Conversion, MissedBlockNeverPlayedAgainBlocksTheRest)
     want.new_file(blocks[0], true);
     for (size_t i = 1; i < blocks.size(); ++i)
         want.skipped(blocks[i], padded("GAME") + " 01");
-    want.closing(kTone1500);  // only a block 0 was accepted
+    ExpectedTape image;  // GAME 01 leaves no chunk: GAME 02 follows GAME 00 as if it had been there
+    image.new_file(blocks[0], true).next_block(blocks[1]).new_file(blocks[2], false);
+    image.new_file(blocks[3], false).next_block(blocks[4]).closing(kTone600);
+    want.chunks = image.chunks;
     expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050), want);
 }
 
@@ -274,7 +283,9 @@ TEST(Conversion, GoodBlockNotAcceptedDisarmsTheBeep)
     std::vector<Block> blocks{all[0], all[3], bad};
     ExpectedTape want;
     want.new_file(all[0], true).skipped(all[3], padded("GAME") + " 01").line("DATA 00 Data?");
-    want.closing(kTone1500);
+    ExpectedTape image;  // INTRO is written all the same, after GAME given up
+    image.new_file(all[0], true).new_file(all[3], false).closing(kTone1500);
+    want.chunks = image.chunks;
     expect_same(convert_samples(TestTape{blocks, at(22050)}.signed_samples(), 22050, {.beep = true}), want);
 }
 
@@ -323,8 +334,10 @@ TEST(Conversion, NamesOutsidePrintableAsciiShowAsQuestionMarks)
     want.out = "Found : " + padded("A???Z") + " 01\tExpecting (new file) 00\n";
     want.out += "Found : " + padded("A???Z") + " 00\tLoading\n";
     want.out += "A???Z 01 Data?\n";  // never raw on the terminal
-    want.chunks = {{kIdTone, kTone1500}, {kIdData, {kDummy}}, {kIdTone, kTone1500}, {kIdData, blocks[0].bytes}};
-    want.closing(kTone1500);
+    // Block 01, read first, takes its place after block 00.
+    want.chunks = {{kIdTone, kTone1500},       {kIdData, {kDummy}}, {kIdTone, kTone1500},
+                   {kIdData, blocks[0].bytes}, {kIdTone, kTone600}, {kIdData, blocks[1].bytes}};
+    want.closing(kTone600);
     expect_same(convert_samples(TestTape{played, at(22050)}.signed_samples(), 22050), want);
 }
 

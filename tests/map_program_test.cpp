@@ -136,11 +136,11 @@ Blocks small_tape_damaged()
 
 INSTANTIATE_TEST_SUITE_P(Tapes, MapStates,
                          testing::Values(
-                             // GAME 01 read again and GAME 02 read whole after its damaged reading; INTRO 01 missing.
-                             States{"missing", tape_of_states(), 7, "2 files; incomplete: INTRO", 4, 2, 1, 1},
-                             // FAULT 01 damaged, and NEXT not written after it.
-                             States{"damaged", small_tape_damaged(), 7, "1 file; incomplete: FAULT, NEXT", 1, 1, 1,
-                                    0}));
+                             // GAME 01 read again and GAME 02 read whole after its damaged reading; INTRO 01
+                             // missing, INTRO 02 written after it.
+                             States{"missing", tape_of_states(), 7, "2 files; incomplete: INTRO", 5, 1, 1, 1},
+                             // FAULT 01 damaged, and NEXT written after it.
+                             States{"damaged", small_tape_damaged(), 7, "2 files; incomplete: FAULT", 2, 0, 1, 0}));
 
 TEST(Map, TheExampleMapIsWhatTheProgramDrawsToday)
 {
@@ -211,6 +211,7 @@ TEST(Map, ARunThatWroteNoImageStillDrawsWhatWasHeard)
     // Both of FAULT's blocks damaged: nothing can be written.
     Blocks tape = small_tape().blocks;
     tape[0].bytes.at(40) ^= 0x10;
+    tape[1].bytes.at(40) ^= 0x10;
     tape.pop_back();
     TempDir dir;
     const ProgramRun run = convert(dir, {tape}, "map.svg");
@@ -218,9 +219,8 @@ TEST(Map, ARunThatWroteNoImageStillDrawsWhatWasHeard)
     EXPECT_FALSE(file_exists(dir.path("out.uef")));
     const std::string svg = read_text(dir.path("map.svg"));
     EXPECT_TRUE(xml_well_formed(dir.path("map.svg")));
-    EXPECT_NE(svg.find("into out.uef: no block could be written, no image</title>"), std::string::npos) << svg;
-    EXPECT_EQ(in_state(drawn_blocks(svg), "damaged").size(), 1u);
-    EXPECT_EQ(in_state(drawn_blocks(svg), "skipped").size(), 1u);
+    EXPECT_NE(svg.find("into out.uef: no block read whole, no image</title>"), std::string::npos) << svg;
+    EXPECT_EQ(in_state(drawn_blocks(svg), "damaged").size(), 2u);
 }
 
 struct Refusal {

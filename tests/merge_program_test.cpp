@@ -162,29 +162,29 @@ std::vector<Case> cases()
              "  FAULT 01 repaired from 2 readings, 2 bytes by vote\n",
          {0, 1, 2}},
         // A file saved twice, its first copy missing a block without a trace, and a recording of the second
-        // copy alone: each copy is whole, the first from the second copy's block.
+        // copy alone: as when the tape is played again from the file's start, the second copy's blocks
+        // after 00 fill the first copy, which is then whole; its block 00 is read again.
         {"a recording of a backup copy fills the copy before it",
          backup,
          {{"a.raw", dropped(backup, 1)}, {"b.raw", from(backup, 2)}},
          0,
          "Recording 2 of 2: $DIR/b.raw\n"
-         "Wrote $DIR/out.uef from 2 recordings: 3 files in 5 blocks; every file came through whole.\n"
+         "Wrote $DIR/out.uef from 2 recordings: 2 files in 3 blocks; every file came through whole.\n"
          "Read whole in one recording only:\n"
          "  FAULT 00 from $DIR/a.raw 0:00.4\n",
-         {0, 1, 2, 3, 4}},
-        // A recording begun after FAULT 00 cannot bring it.
+         {0, 3, 4}},
+        // A recording begun after FAULT 00 cannot bring it; FAULT 01 is written all the same.
         {"a recording begun in the middle fills only what it covers",
          tape,
          {{"a.raw", damaged(tape, {0, 2})}, {"b.raw", from(tape, 1)}},
          7,
          "Recording 2 of 2: $DIR/b.raw\n"
-         "Wrote $DIR/out.uef from 2 recordings: 1 file in 1 block; incomplete:\n"
-         "  FAULT: no block in the image, 00 missing; 01 read whole but not written; damaged block at $DIR/a.raw "
-         "0:00.4\n"
+         "Wrote $DIR/out.uef from 2 recordings: 2 files in 2 blocks; incomplete:\n"
+         "  FAULT: block 01 in the image, 00 missing; damaged block at $DIR/a.raw 0:00.4\n"
          "Read whole in one recording only:\n"
          "  NEXT 00 from $DIR/b.raw 0:02.2\n"
          "1 other damaged block: noise between files, or read again whole.\n",
-         {2}},
+         {1, 2}},
         // A recording that ends inside NEXT 00 brings FAULT 01, not NEXT.
         {"a recording that ends in the middle fills only what it covers",
          tape,

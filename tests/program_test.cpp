@@ -355,42 +355,39 @@ std::vector<Case> cases()
          {{"t.raw", raw_of(without(small_tape().blocks, {1}))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
          7,
-         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
-         "  FAULT: block 00 in the image, 01 missing, between 0:03.2 and 0:03.5\n"
-         "  NEXT: no block in the image; 00 read whole but not written\n",
+         "Wrote $DIR/out.uef: 2 files in 2 blocks; incomplete:\n"
+         "  FAULT: block 00 in the image, 01 missing, between 0:03.2 and 0:03.5\n",
          "out.uef",
          Left::Image,
-         1},
-        // Blocks read whole, but none that can begin a file: no image, and not "no block read".
+         2},
+        // A block read whole of a file whose block 00 never came is written all the same.
         {"no file's first block",
          {{"t.raw", raw_of(without(small_tape().blocks, {0, 2}))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
-         6,
-         "ERROR : no tape block could be written from $DIR/t.raw: 1 block was read whole, but no block 00 of "
-         "their files (FAULT)\n"
-         "Play the tape again from just before those files: their first blocks were missed.\n",
+         7,
+         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
+         "  FAULT: block 01 in the image, 00 missing\n",
          "out.uef",
-         Left::Nothing},
+         Left::Image,
+         1},
         {"a damaged block never played again",
          {{"t.raw", raw_of(damaged(false))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},
          7,
-         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
-         "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
-         "  NEXT: no block in the image; 00 read whole but not written\n",
+         "Wrote $DIR/out.uef: 2 files in 2 blocks; incomplete:\n"
+         "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n",
          "out.uef",
          Left::Image,
-         1},
+         2},
         {"a damaged block found by the filtered measure",
          {{"t.raw", raw_of(damaged(false))}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef", "-l", "f"},
          7,
-         "Wrote $DIR/out.uef: 1 file in 1 block; incomplete:\n"
-         "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n"
-         "  NEXT: no block in the image; 00 read whole but not written\n",
+         "Wrote $DIR/out.uef: 2 files in 2 blocks; incomplete:\n"
+         "  FAULT: block 00 in the image, 01 missing; damaged block at 0:03.0\n",
          "out.uef",
          Left::Image,
-         1},
+         2},
         {"a name of control bytes in the report",
          {{"t.raw", raw_of(escaping_name())}},
          {"-i", "$DIR/t.raw", "-o", "$DIR/out.uef"},

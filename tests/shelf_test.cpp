@@ -90,7 +90,7 @@ TEST(Shelf, TheReadmeRecipesConvertEachRecordingAndPickOutTheOnesToPlayAgain)
         {"it's.wav", small_tape().wav({.bits = 16, .channels = 2}), 0,
          "Wrote ./it's.uef: 2 files in 3 blocks; every file came through whole.", 3},
         {"Side A/worn tape.wav", TestTape{worn, small_tape().signal}.wav(), 7,
-         "Wrote ./Side A/worn tape.uef: 1 file in 1 block; incomplete:", 1},
+         "Wrote ./Side A/worn tape.uef: 2 files in 2 blocks; incomplete:", 2},
         {"blank.WAV", synth::to_wav_bytes(std::vector<float>(22050, 0.0f), {.sample_rate = 22050}), 6,
          "ERROR : no tape block was read whole from ./blank.WAV (no damaged block either)", 0},
     };
