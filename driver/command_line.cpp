@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 #include "platform/capture_device.h"
+#include "platform/system.h"
 
 #include "map/map_form.h"
 #include "sources/sndfile_source.h"
@@ -185,12 +186,21 @@ bool is_version_word(const char* word)
     return same_word(word, "--version") || std::strcmp(word, "-V") == 0 || std::strcmp(word, "/V") == 0;
 }
 
-// What a line of names without options probably meant: the first two as the
-// recording and the image; one name alone is only said not to be an option.
-std::string stray_words_hint(const std::vector<const char*>& names)
+// True when word is a name (of a recording or an image) rather than an option.
+bool is_name(const char* word)
 {
-    std::string hint = std::string(names.front()) + " is not an option (options begin with - or /)";
-    if (names.size() == 2)
+    if (word[0] == '/')
+        return word[1] != '\0' && slash_word_is_path(word);
+    return word[0] != '-' && word[0] != '\0';
+}
+
+// What names given without -i or -o probably meant: the first two of a line
+// of names alone as the recording and the image; otherwise the first is
+// only said not to be an option.
+std::string stray_words_hint(const std::vector<const char*>& names, const Settings& settings)
+{
+    std::string hint = std::string(names.front()) + " is not an option (name a recording with -i, the image with -o)";
+    if (names.size() == 2 && !settings.output_name && settings.input_names.empty())
         hint += std::string("; to convert ") + names[0] + " into " + names[1] + ": cassora -i " + names[0] + " -o " +
                 names[1];
     return hint;
@@ -250,12 +260,12 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             status = kShowHelp;
             continue;
         }
-        // A path from the root begins as an option may, but holds another slash.
-        if (word[0] != '-' && (word[0] != '/' || std::strchr(word + 1, '/')))
+        if (is_name(word)) {
             names.push_back(word);
-        if ((word[0] != '-' && word[0] != '/') || word[1] == '\0') {
-            mark_fault(line.fault, word,
-                       word[0] == '-' || word[0] == '/' ? "no option letter" : "options begin with - or /");
+            continue;
+        }
+        if (word[0] == '\0' || word[1] == '\0') {
+            mark_fault(line.fault, *word ? word : "\"\"", *word ? "no option letter" : "an empty word");
             status = kInvalidOption;
             continue;
         }
@@ -292,12 +302,15 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
 
     if (line.show_version)
         return line;
-    // Listing the inputs is the one run that needs no image.
-    if (!settings.output_name && !settings.list_inputs) {
-        if (!names.empty())
-            line.stray_words = stray_words_hint(names);
-        status = kShowHelp;
+    if (!names.empty()) {
+        line.stray_words = stray_words_hint(names, settings);
+        // What the line asks for is not what it says: nothing is read.
+        if (status == kRun)
+            status = kShowHelp;
     }
+    // Listing the inputs is the one run that needs no image.
+    if (!settings.output_name && !settings.list_inputs)
+        status = kShowHelp;
 
     if (status == kInvalidOption)
         std::fputs("\nINVALID OPTION\n", out);

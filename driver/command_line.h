@@ -20,7 +20,7 @@ struct CommandLine {
     Settings settings;
     std::string fault;          // with kInvalidOption: the first word at fault, and why
     bool show_version = false;  // --version or -V anywhere: the version line, whatever else the line says
-    // Words that are not options, given without -o: what was probably meant, for standard error; empty: none.
+    // Names given without -i or -o: what was probably meant, for standard error; empty: none.
     std::string stray_words;
 };
 

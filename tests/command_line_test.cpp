@@ -81,7 +81,9 @@ const Case kCases[] = {
     {"unknown letter without -o: plain help", {"-z"}, with({.status = kShowHelp, .output = nullptr})},
     {"fault then -h: help wins", {"-o", "x.uef", "-z", "-h"}, with({.status = kShowHelp})},
     {"-h then fault: fault wins", {"-o", "x.uef", "-h", "-z"}, with({.status = kInvalidOption})},
-    {"a word without - or /", {"-o", "x.uef", "tape.raw"}, with({.status = kInvalidOption})},
+    // A name given without -i or -o: the help, as the line cannot mean what it says.
+    {"a word without - or /", {"-o", "x.uef", "tape.raw"}, with({.status = kShowHelp})},
+    {"a name and a fault: the fault", {"-o", "x.uef", "tape.raw", "-z"}, with({.status = kInvalidOption})},
     {"an empty word", {"-o", "x.uef", ""}, with({.status = kInvalidOption})},
     {"a lone dash", {"-o", "x.uef", "-"}, with({.status = kInvalidOption})},
     {"a lone slash", {"-o", "x.uef", "/"}, with({.status = kInvalidOption})},

@@ -248,24 +248,23 @@ std::vector<Case> cases()
          {},
          {"rec.wav", "out.uef"},
          1,
-         "rec.wav is not an option (options begin with - or /); to convert rec.wav into out.uef: cassora -i rec.wav "
-         "-o out.uef\n",
+         "rec.wav is not an option (name a recording with -i, the image with -o); to convert rec.wav into out.uef: "
+         "cassora -i rec.wav -o out.uef\n",
          "out.uef",
          Left::Nothing},
-        // A path from the root begins as an option does, but holds another slash.
         {"two paths without options",
          {{"rec.wav", wav}},
          {"$DIR/rec.wav", "$DIR/out.uef"},
          1,
-         "$DIR/rec.wav is not an option (options begin with - or /); to convert $DIR/rec.wav into $DIR/out.uef: "
-         "cassora -i $DIR/rec.wav -o $DIR/out.uef\n",
+         "$DIR/rec.wav is not an option (name a recording with -i, the image with -o); to convert $DIR/rec.wav "
+         "into $DIR/out.uef: cassora -i $DIR/rec.wav -o $DIR/out.uef\n",
          "out.uef",
          Left::Nothing},
         {"one name without options",
          {},
          {"rec.wav"},
          1,
-         "rec.wav is not an option (options begin with - or /)\n",
+         "rec.wav is not an option (name a recording with -i, the image with -o)\n",
          "out.uef",
          Left::Nothing},
         {"hiss with the peak measure",
@@ -497,11 +496,11 @@ std::vector<Case> cases()
          "ERROR : invalid option: -z (no such option)\n",
          "out.uef",
          Left::Nothing},
-        {"a word that is no option",
+        {"a name without -i beside -o",
          {},
          {"tape.raw", "-o", "$DIR/out.uef"},
-         2,
-         "ERROR : invalid option: tape.raw (options begin with - or /)\n",
+         1,
+         "tape.raw is not an option (name a recording with -i, the image with -o)\n",
          "out.uef",
          Left::Nothing},
         {"an empty device name",
@@ -565,6 +564,53 @@ TEST(Program, ExitCodesMessagesAndWhatIsLeft)
 }  // namespace
 
 namespace {
+
+// Where paths begin with '/', a word that names a file or holds another '/'
+// is a name given without -i or -o, not an option: nothing is read or
+// written. Other words that begin with '/' are options, as on Windows.
+TEST(Program, APathIsNotTakenForAnOption)
+{
+    TempDir dir;
+    const std::string recording = dir.write("rec.wav", wav_of(small_tape().blocks));
+    const std::string help = run_cassora({"-h"}).out;
+    // A folder at the root that exists: the first of the test folder's path.
+    const std::string root_folder = dir.root().substr(0, dir.root().find('/', 1));
+    const std::string hint = " is not an option (name a recording with -i, the image with -o)\n";
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+#ifndef _WIN32
+        // Else read as -h with "ome/...", or -t with "mp/..." (the file ignored).
+        {"a recording's path after -o", {"-o", "$DIR/out.uef", recording}, 1, recording + hint},
+        {"a path that is not there, after -i and -o",
+         {"-i", recording, "-o", "$DIR/out.uef", "$DIR/b.wav"},
+         1,
+         "$DIR/b.wav" + hint},
+        {"a folder at the root, no second slash", {"-o", "$DIR/out.uef", root_folder}, 1, root_folder + hint},
+        {"a path and a fault: the fault",
+         {"-o", "$DIR/out.uef", recording, "-z"},
+         2,
+         "ERROR : invalid option: -z (no such option)\n" + recording + hint},
+#endif
+        // Neither a file nor a second slash: an option.
+        {"an option written with a slash",
+         {"-i", recording, "-o", "$DIR/out.uef", "/f0"},
+         2,
+         "ERROR : invalid option: /f0 (the sample rate must be a whole number from 1 to 1000000)\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const ProgramRun run = run_cassora(in_dir(r.args, dir.root()));
+        EXPECT_EQ(run.exit_code, r.exit_code);
+        EXPECT_EQ(run.err, in_dir(r.err, dir.root()));
+        EXPECT_EQ(run.out, (r.exit_code == 2 ? "\nINVALID OPTION\n" : "") + help);
+        EXPECT_FALSE(file_exists(dir.path("out.uef"))) << "a run took place";
+    }
+}
 
 // The recording is refused as the image by whatever path leads to it.
 // --help and --version are taken anywhere on the line, whatever else it holds.
