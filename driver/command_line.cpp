@@ -308,8 +308,9 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
         if (status == kRun)
             status = kShowHelp;
     }
-    // Listing the inputs is the one run that needs no image.
-    if (!settings.output_name && !settings.list_inputs)
+    // Listing the inputs is the one run that needs no image. A fault is
+    // named whether or not the image is: it is what to mend first.
+    if (!settings.output_name && !settings.list_inputs && status == kRun)
         status = kShowHelp;
 
     if (status == kInvalidOption)

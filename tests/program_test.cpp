@@ -518,6 +518,22 @@ std::vector<Case> cases()
          "out.uef",
          Left::Nothing},
         {"a fault, then the help", {}, {"-o", "$DIR/out.uef", "-f", "0", "-h"}, 1, "", "out.uef", Left::Nothing},
+        // Without -o as with it, the word at fault is named.
+        {"no such option, alone",
+         {},
+         {"-x"},
+         2,
+         "ERROR : invalid option: -x (no such option)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-i alone", {}, {"-i"}, 2, "ERROR : invalid option: -i (its value is missing)\n", "out.uef", Left::Nothing},
+        {"-o last, after a recording",
+         {{"t.wav", wav}},
+         {"-i", "$DIR/t.wav", "-o"},
+         2,
+         "ERROR : invalid option: -o (its value is missing)\n",
+         "out.uef",
+         Left::Nothing},
     };
 }
 
