@@ -68,8 +68,7 @@ bool same_word(const char* text, const char* word)
 }
 
 // -c: a channel number, which must be whole and name a channel a WAV file
-// can have, or a letter whose first character counts as for the other
-// options; any other letter changes nothing.
+// can have, or a word whose first letter counts as for the other options.
 bool apply_channel(Settings& settings, const char* argument)
 {
     const char first = lower(argument[0]);
@@ -85,6 +84,8 @@ bool apply_channel(Settings& settings, const char* argument)
         settings.channel = kChannelRight;
     } else if (first == 'm') {
         settings.channel = kChannelMix;
+    } else {
+        return false;
     }
     return true;
 }
@@ -103,10 +104,9 @@ bool apply_option(Settings& settings, char letter, const char* argument)
         settings.device_name = settings.list_inputs ? nullptr : argument;
         return true;
     case 'e':
-        if (first == 'b')
-            settings.leadin_style = kLeadinWithDummyByte;
-        else if (first == 'l')
-            settings.leadin_style = kLeadinLong;
+        if (first != 'b' && first != 'l')
+            return false;
+        settings.leadin_style = first == 'b' ? kLeadinWithDummyByte : kLeadinLong;
         return true;
     case 'f': {
         int32_t rate = 0;
@@ -126,6 +126,8 @@ bool apply_option(Settings& settings, char letter, const char* argument)
             settings.decoder.measure = first == 'p'   ? CycleMeasure::kPeak
                                        : first == 's' ? CycleMeasure::kSign
                                                       : CycleMeasure::kFiltered;
+        } else {
+            return false;
         }
         return true;
     case 'm':
@@ -150,10 +152,9 @@ bool apply_option(Settings& settings, char letter, const char* argument)
         }
         return true;
     case 't':
-        if (first == 'u')
-            settings.raw_signed = false;
-        else if (first == 's')
-            settings.raw_signed = true;
+        if (first != 'u' && first != 's')
+            return false;
+        settings.raw_signed = first == 's';
         return true;
     default:
         return false;
@@ -168,10 +169,16 @@ const char* value_fault(char letter)
         return "give l, r, m or a channel number from 1 to 8";
     case 'd':
         return "name a sound input, or list";
+    case 'e':
+        return "give b or l";
     case 'f':
         return "the sample rate must be a whole number from 1 to 1000000";
+    case 'l':
+        return "give a, p, s or f";
     case 'm':
         return "the map's name must end in .svg, .html or .txt";
+    case 't':
+        return "give u or s";
     default:
         return "give f, t or a bit length of 1 to 1000000 samples";
     }
