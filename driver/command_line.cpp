@@ -21,19 +21,26 @@ constexpr long kMaxRate = 1000000;
 // The argument of -d that lists the sound inputs rather than naming one.
 constexpr char kListInputs[] = "list";
 
+char lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
 void mark_fault(std::string& fault, const std::string& words, const char* why)
 {
     if (fault.empty())
         fault = "invalid option: " + words + " (" + why + ")";
 }
 
-// As strtol with base 0 reads it, the whole text, 1 to kMaxRate; false
-// otherwise: a rate of 0, below 0 or in the millions decodes nothing.
+// The whole text, decimal or hexadecimal after 0x, 1 to kMaxRate; false
+// otherwise: a rate of 0, below 0 or in the millions decodes nothing. A
+// leading 0 is no octal: 022050 is 22050, as a user means it.
 bool read_rate(const char* text, int32_t& rate)
 {
+    const bool hexadecimal = text[0] == '0' && lower(text[1]) == 'x';
     char* rest = nullptr;
     errno = 0;
-    const long value = std::strtol(text, &rest, 0);
+    const long value = std::strtol(text, &rest, hexadecimal ? 16 : 10);
     if (*text == '\0' || *rest != '\0' || errno == ERANGE || value < 1 || value > kMaxRate)
         return false;
     rate = static_cast<int32_t>(value);
@@ -51,11 +58,6 @@ bool read_bit_length(const char* text, int32_t& length)
         return false;
     length = static_cast<int32_t>(value);
     return true;
-}
-
-char lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 // True when text is word in any case.

@@ -98,7 +98,12 @@ const Case kCases[] = {
     {"-f hexadecimal", {"-o", "x.uef", "-f", "0x5622"}, with({.rate = 22050})},
     {"-f capital X and attached", {"-o", "x.uef", "-f0X5622"}, with({.rate = 22050})},
     {"-f decimal", {"-o", "x.uef", "-f", "44100"}, with({.rate = 44100})},
-    {"-f octal", {"-o", "x.uef", "-f", "010"}, with({.rate = 8})},
+    // A leading 0 is no octal: what a user means is decimal.
+    {"-f a leading 0: decimal", {"-o", "x.uef", "-f", "010"}, with({.rate = 10})},
+    {"-f 022050: 22050", {"-o", "x.uef", "-f", "022050"}, with({.rate = 22050})},
+    {"-f 08, no octal digit: 8", {"-o", "x.uef", "-f08"}, with({.rate = 8})},
+    {"-f 0x twice: fault", {"-o", "x.uef", "-f", "0x0x5622"}, with({.status = kInvalidOption})},
+    {"-f 0x alone: fault", {"-o", "x.uef", "-f", "0x"}, with({.status = kInvalidOption})},
     {"-f leading space and sign: fault", {"-o", "x.uef", "-f", " -5"}, with({.status = kInvalidOption})},
     {"-f empty argument: fault", {"-o", "x.uef", "-f", ""}, with({.status = kInvalidOption})},
     {"-f 0: fault", {"-o", "x.uef", "-f", "0"}, with({.status = kInvalidOption})},
