@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -26,7 +27,7 @@ char lower(char c)
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-void mark_fault(std::string& fault, const std::string& words, const char* why)
+void mark_fault(std::string& fault, const std::string& words, const std::string& why)
 {
     if (fault.empty())
         fault = "invalid option: " + words + " (" + why + ")";
@@ -135,7 +136,7 @@ bool apply_option(Settings& settings, char letter, const char* argument)
     case 'm':
         if (map_form(argument) == MapForm::kNone)
             return false;
-        settings.map_name = argument;
+        settings.map_names.push_back(argument);
         return true;
     case 'o':
         settings.output_name = argument;
@@ -185,6 +186,62 @@ const char* value_fault(char letter)
         return "give f, t or a bit length of 1 to 1000000 samples";
     }
 }
+// What -o may name, one of each kind, told by the name's ending. Every name
+// is a UEF image's today; a kind of its own (a .csw file, say) goes here.
+enum class OutputKind { kUefImage };
+OutputKind output_kind(const char*)
+{
+    return OutputKind::kUefImage;
+}
+
+const char* map_ending(MapForm form)
+{
+    return form == MapForm::kSvg ? ".svg" : form == MapForm::kHtml ? ".html" : ".txt";
+}
+
+// The options a line gave so far, to refuse one given again.
+struct Given {
+    std::string letters;              // of the options given once at most
+    std::vector<OutputKind> outputs;  // -o: one of each kind
+    std::vector<MapForm> maps;        // -m: one of each ending
+};
+
+template <class T>
+bool holds(const std::vector<T>& items, T item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Why option letter with argument may not be given now that it was given
+// before (-o for the same kind of output, -m with the same ending, any other
+// but -i and -h at all), so that one value does not silently replace
+// another; empty when it may. Notes it as given.
+std::string given_again(Given& given, char letter, const char* argument)
+{
+    if (letter == 'i')
+        return "";
+    if (letter == 'o') {
+        const OutputKind kind = output_kind(argument);
+        if (holds(given.outputs, kind))
+            return "a second image: -o names one output of each kind";
+        given.outputs.push_back(kind);
+        return "";
+    }
+    if (letter == 'm') {
+        const MapForm form = map_form(argument);
+        if (form == MapForm::kNone)  // the name is at fault, not its repeat
+            return "";
+        if (holds(given.maps, form))
+            return std::string("a second map ending in ") + map_ending(form) + ": -m names one map of each ending";
+        given.maps.push_back(form);
+        return "";
+    }
+    if (given.letters.find(letter) != std::string::npos)
+        return std::string("a second -") + letter + ": give it once";
+    given.letters += letter;
+    return "";
+}
+
 // The long words taken anywhere, in any case.
 bool is_help_word(const char* word)
 {
@@ -259,6 +316,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
     Settings& settings = line.settings;
     int& status = line.status;
     std::vector<const char*> names;  // words that are no option
+    Given given;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if (is_version_word(word)) {
@@ -280,6 +338,11 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
         }
         const char letter = lower(word[1]);
         if (letter == 'b') {
+            const std::string again = given_again(given, letter, "");
+            if (!again.empty()) {
+                mark_fault(line.fault, word, again);
+                status = kInvalidOption;
+            }
             settings.beep = true;
             continue;
         }
@@ -303,7 +366,11 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             argument = argv[++i];
             words += std::string(" ") + (*argument ? argument : "\"\"");
         }
-        if (!apply_option(settings, letter, argument)) {
+        const std::string again = given_again(given, letter, argument);
+        if (!again.empty()) {
+            mark_fault(line.fault, words, again);
+            status = kInvalidOption;
+        } else if (!apply_option(settings, letter, argument)) {
             mark_fault(line.fault, words, value_fault(letter));
             status = kInvalidOption;
         }

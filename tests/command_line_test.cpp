@@ -60,7 +60,7 @@ struct Expect {
     int32_t channel = kChannelLeft;
     bool list = false;
     const char* device = nullptr;
-    const char* map = nullptr;
+    std::vector<std::string> maps = {};
 };
 
 struct Case {
@@ -123,7 +123,8 @@ const Case kCases[] = {
     {"-s by frequency, any word starting with F", {"-o", "x.uef", "-s", "Fast"}, {}},
     {"-s by sample", {"-o", "x.uef", "-sT"}, with({.mode = kCalibrateBySample})},
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
-    {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
+    // An option given twice is refused, so that one value does not silently replace another.
+    {"-e long then b: fault", {"-o", "x.uef", "-el", "-eb"}, with({.status = kInvalidOption, .leadin = kLeadinLong})},
     // A letter that is not offered is refused, as a value of -s that is not a number is.
     {"-e a letter not offered: fault", {"-o", "x.uef", "-e", "q"}, with({.status = kInvalidOption})},
     {"-e empty: fault", {"-o", "x.uef", "-e", ""}, with({.status = kInvalidOption})},
@@ -132,18 +133,21 @@ const Case kCases[] = {
     {"-l filtered, capital and attached",
      {"-o", "x.uef", "-lFiltered"},
      with({.every = false, .measurer = CycleMeasure::kFiltered})},
-    {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, with({.every = false})},
+    {"-l filtered then peak: fault",
+     {"-o", "x.uef", "-lf", "-lp"},
+     with({.status = kInvalidOption, .every = false, .measurer = CycleMeasure::kFiltered})},
     {"-l peak", {"-o", "x.uef", "-l", "peak"}, with({.every = false})},
     {"-l every measure, any word starting with a", {"-o", "x.uef", "-l", "All"}, {}},
-    // The measure named last wins, whether alone or all.
-    {"-l sign then all", {"-o", "x.uef", "-ls", "-la"}, {}},
+    {"-l sign then all: fault",
+     {"-o", "x.uef", "-ls", "-la"},
+     with({.status = kInvalidOption, .every = false, .measurer = CycleMeasure::kSign})},
     {"-l a letter not offered: fault", {"-o", "x.uef", "-lx"}, with({.status = kInvalidOption})},
     {"-l a word not offered, attached: fault", {"-o", "x.uef", "-lquick"}, with({.status = kInvalidOption})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
     {"-t a letter not offered: fault", {"-o", "x.uef", "-t", "x"}, with({.status = kInvalidOption})},
     {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
     {"-c mix, capital and attached", {"-o", "x.uef", "-cM"}, with({.channel = kChannelMix})},
-    {"-c any word starting with l", {"-o", "x.uef", "-cr", "-c", "Left"}, {}},
+    {"-c any word starting with l", {"-o", "x.uef", "-c", "Left"}, {}},
     {"-c a number", {"-o", "x.uef", "-c", "3"}, with({.channel = 3})},
     {"-c the highest number", {"-o", "x.uef", "-c8"}, with({.channel = 8})},
     {"-c with a plus sign", {"-o", "x.uef", "-c", "+2"}, with({.channel = 2})},
@@ -184,13 +188,22 @@ const Case kCases[] = {
      {"-z", "-o", "x.uef", "-tS"},
      with({.status = kInvalidOption, .is_signed = true})},
     // The map's form is its name's ending, in any case.
-    {"-m svg", {"-o", "x.uef", "-m", "map.svg"}, with({.map = "map.svg"})},
-    {"-m HTML in capitals, attached", {"-o", "x.uef", "/Mmap.HTML"}, with({.map = "map.HTML"})},
-    {"-m txt in a folder with a dot", {"-o", "x.uef", "-m", "a.svg/labels.txt"}, with({.map = "a.svg/labels.txt"})},
+    {"-m svg", {"-o", "x.uef", "-m", "map.svg"}, with({.maps = {"map.svg"}})},
+    {"-m HTML in capitals, attached", {"-o", "x.uef", "/Mmap.HTML"}, with({.maps = {"map.HTML"}})},
+    {"-m txt in a folder with a dot", {"-o", "x.uef", "-m", "a.svg/labels.txt"}, with({.maps = {"a.svg/labels.txt"}})},
+    // One map of each ending: all are drawn.
+    {"-m each ending once: every map",
+     {"-o", "x.uef", "-m", "map.html", "-mmap.txt", "-m", "map.svg"},
+     with({.maps = {"map.html", "map.txt", "map.svg"}})},
+    {"-m an ending again, in capitals: fault",
+     {"-o", "x.uef", "-m", "a.svg", "-m", "b.SVG"},
+     with({.status = kInvalidOption, .maps = {"a.svg"}})},
     {"-m another ending: fault", {"-o", "x.uef", "-m", "map.png"}, with({.status = kInvalidOption})},
     {"-m an ending alone: fault", {"-o", "x.uef", "-m", ".svg"}, with({.status = kInvalidOption})},
     {"-m last after -o: invalid", {"-o", "x.uef", "-m"}, with({.status = kInvalidOption})},
-    {"-m without -o: plain help", {"-m", "map.svg"}, with({.status = kShowHelp, .output = nullptr, .map = "map.svg"})},
+    {"-m without -o: plain help",
+     {"-m", "map.svg"},
+     with({.status = kShowHelp, .output = nullptr, .maps = {"map.svg"}})},
     // -d list is the one command line that needs no -o.
     {"-d list without -o: the list", {"-d", "list"}, with({.output = nullptr, .list = true})},
     {"-d list in capitals, attached", {"/DLIST"}, with({.output = nullptr, .list = true})},
@@ -203,8 +216,22 @@ const Case kCases[] = {
     {"-d a name", {"-o", "x.uef", "-d", "hw:1,0"}, with({.device = "hw:1,0"})},
     {"-d a name attached", {"-o", "x.uef", "-dplughw:1"}, with({.device = "plughw:1"})},
     {"-d a name that begins with list", {"-o", "x.uef", "-d", "listener"}, with({.device = "listener"})},
-    {"-d list then a name: the name", {"-o", "x.uef", "-d", "list", "-d", "2"}, with({.device = "2"})},
-    {"-d a name then list: the list", {"-o", "x.uef", "-d", "2", "-d", "list"}, with({.list = true})},
+    {"-d list then a name: fault",
+     {"-o", "x.uef", "-d", "list", "-d", "2"},
+     with({.status = kInvalidOption, .list = true})},
+    {"-d a name then list: fault",
+     {"-o", "x.uef", "-d", "2", "-d", "list"},
+     with({.status = kInvalidOption, .device = "2"})},
+    // -o once for each kind of output: every name is an image's today, whatever its ending.
+    {"-o twice: fault", {"-o", "a.uef", "-o", "b.uef"}, with({.status = kInvalidOption, .output = "a.uef"})},
+    {"-o twice, another ending: fault",
+     {"-o", "a.uef", "/Ob.csw"},
+     with({.status = kInvalidOption, .output = "a.uef"})},
+    {"-f twice, the same value: fault",
+     {"-o", "x.uef", "-f", "8000", "-f8000"},
+     with({.status = kInvalidOption, .rate = 8000})},
+    {"-b twice: fault", {"-o", "x.uef", "-b", "/B"}, with({.status = kInvalidOption, .beep = "\a"})},
+    {"-h twice: help", {"-o", "x.uef", "-h", "-h"}, with({.status = kShowHelp})},
     {"-d a name without -o: plain help",
      {"-d", "hw:1"},
      with({.status = kShowHelp, .output = nullptr, .device = "hw:1"})},
@@ -289,7 +316,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(settings.channel, e.channel);
     EXPECT_EQ(settings.list_inputs, e.list);
     EXPECT_STREQ(settings.device_name, e.device);
-    EXPECT_STREQ(settings.map_name, e.map);
+    EXPECT_EQ(std::vector<std::string>(settings.map_names.begin(), settings.map_names.end()), e.maps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());
