@@ -283,31 +283,34 @@ std::string version_line()
 void print_help(FILE* out)
 {
     std::fprintf(out,
-                 "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
+                 "\n%s -o <output filename> [-i <input filename>]... [-f <input frequency>] [-h] "
                  "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
-                 "[-d <name or list>] [-m <map.svg, .html or .txt>]\n\n",
+                 "[-d <name or list>] [-m <map.svg, .html or .txt>]...\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
                  sound_hardware_name());
-    std::fputs(
-        "\n"
-        "\t-h brings this message\n"
-        "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
-        "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
-        "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-        "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered\n"
-        "\t-b if this switch is set, a beep occurs on errors\n"
-        "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
-        "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
-        "\t-d picks the sound input - list shows them\n"
-        "\t-m draws a map of the recording - svg, html or txt labels\n"
-        "\t--version (or -V) shows the version and the libraries it was built with\n"
-        "\n"
-        "\taccepts '/' in place of '-'\n"
-        "\tworks with or without spaces between options and parameters\n"
-        "\twav and raw sound files are supported - voc to be soon\n"
-        "\tif no input name is supplied, the soundcard is used\n",
-        out);
+    std::fprintf(out,
+                 "\n"
+                 "\t-o names the UEF image to write (required) - '-' for standard output\n"
+                 "\t-i names a recording - again for more recordings of one tape (default: the soundcard)\n"
+                 "\t-h brings this message\n"
+                 "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument (default %d)\n"
+                 "\t-t is for raw sound files - 'u' for unsigned, 's' for signed (default u)\n"
+                 "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value (default f)\n"
+                 "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered (default a)\n"
+                 "\t-b if this switch is set, a beep occurs on errors (default: no beep)\n"
+                 "\t-e determines leadin tone type - l for long, b for with dummy byte (default b)\n"
+                 "\t-c picks the channel of a wav file - l left, r right, m mix, or its number (default l)\n"
+                 "\t-d picks the sound input - list shows them (default: the system's default input)\n"
+                 "\t-m draws a map of the recording - svg, html or txt labels, one of each (default: no map)\n"
+                 "\t--version (or -V) shows the version and the libraries it was built with\n"
+                 "\n"
+                 "\taccepts '/' in place of '-'\n"
+                 "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
+                 "\tworks with or without spaces between options and parameters\n"
+                 "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
+                 "\tif no input name is supplied, the soundcard is used\n",
+                 kDefaultRawRate);
 }
 
 CommandLine parse_command_line(int argc, char** argv, FILE* out)
@@ -324,7 +327,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             continue;
         }
         if (is_help_word(word)) {
-            status = kShowHelp;
+            status = kHelpAsked;
             continue;
         }
         if (is_name(word)) {
@@ -347,7 +350,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             continue;
         }
         if (letter == 'h') {
-            status = kShowHelp;
+            status = kHelpAsked;
             continue;
         }
         if (!std::strchr("cdefilmost", letter)) {

@@ -149,7 +149,7 @@ int run_program(int argc, char** argv)
     if (!line.stray_words.empty())
         std::fprintf(stderr, "%s\n", line.stray_words.c_str());
     if (line.status != kRun)
-        return line.status;
+        return line.exit_code();
     const Settings& settings = line.settings;
 
     if (settings.list_inputs) {

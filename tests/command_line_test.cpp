@@ -16,28 +16,31 @@ namespace {
 
 // The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
-    "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
+    "\nCassora 0.3a -o <output filename> [-i <input filename>]... [-f <input frequency>] [-h] "
     "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
-    "[-d <name or list>] [-m <map.svg, .html or .txt>]\n\n"
+    "[-d <name or list>] [-m <map.svg, .html or .txt>]...\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
     " sound hardware will be used\n"
     "\n"
+    "\t-o names the UEF image to write (required) - '-' for standard output\n"
+    "\t-i names a recording - again for more recordings of one tape (default: the soundcard)\n"
     "\t-h brings this message\n"
-    "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
-    "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
-    "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-    "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered\n"
-    "\t-b if this switch is set, a beep occurs on errors\n"
-    "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
-    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
-    "\t-d picks the sound input - list shows them\n"
-    "\t-m draws a map of the recording - svg, html or txt labels\n"
+    "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument (default 22050)\n"
+    "\t-t is for raw sound files - 'u' for unsigned, 's' for signed (default u)\n"
+    "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value (default f)\n"
+    "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered (default a)\n"
+    "\t-b if this switch is set, a beep occurs on errors (default: no beep)\n"
+    "\t-e determines leadin tone type - l for long, b for with dummy byte (default b)\n"
+    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number (default l)\n"
+    "\t-d picks the sound input - list shows them (default: the system's default input)\n"
+    "\t-m draws a map of the recording - svg, html or txt labels, one of each (default: no map)\n"
     "\t--version (or -V) shows the version and the libraries it was built with\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
+    "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
     "\tworks with or without spaces between options and parameters\n"
-    "\twav and raw sound files are supported - voc to be soon\n"
+    "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
     "\tif no input name is supplied, the soundcard is used\n";
 
 enum class Src { Raw, Wav, Voc, Sndfile, Card };
@@ -79,7 +82,7 @@ const Case kCases[] = {
     {"only an output: the sound card", {"-o", "x.uef"}, {}},
     {"unknown letter with -o: invalid", {"-z", "-o", "x.uef"}, with({.status = kInvalidOption})},
     {"unknown letter without -o: invalid too", {"-z"}, with({.status = kInvalidOption, .output = nullptr})},
-    {"fault then -h: help wins", {"-o", "x.uef", "-z", "-h"}, with({.status = kShowHelp})},
+    {"fault then -h: help wins", {"-o", "x.uef", "-z", "-h"}, with({.status = kHelpAsked})},
     {"-h then fault: fault wins", {"-o", "x.uef", "-h", "-z"}, with({.status = kInvalidOption})},
     // A name given without -i or -o: the help, as the line cannot mean what it says.
     {"a word without - or /", {"-o", "x.uef", "tape.raw"}, with({.status = kShowHelp})},
@@ -160,7 +163,9 @@ const Case kCases[] = {
     {"-c digits then letters: fault", {"-o", "x.uef", "-c", "2r"}, with({.status = kInvalidOption})},
     {"-c last after -o: invalid", {"-o", "x.uef", "-c"}, with({.status = kInvalidOption})},
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
-    {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
+    {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kHelpAsked})},
+    {"-h without -o", {"-h"}, with({.status = kHelpAsked, .output = nullptr})},
+    {"--help in capitals", {"-o", "x.uef", "--HELP"}, with({.status = kHelpAsked})},
     {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
     {"extension WAV in capitals", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Wav})},
     {"extension VOC in capitals", {"-o", "x.uef", "-i", "t.Voc"}, with({.input = "t.Voc", .source = Src::Voc})},
@@ -208,7 +213,7 @@ const Case kCases[] = {
     {"-d list without -o: the list", {"-d", "list"}, with({.output = nullptr, .list = true})},
     {"-d list in capitals, attached", {"/DLIST"}, with({.output = nullptr, .list = true})},
     {"-d list with -o: the list", {"-o", "x.uef", "-d", "list"}, with({.list = true})},
-    {"-d list then -h: help", {"-d", "list", "-h"}, with({.status = kShowHelp, .output = nullptr, .list = true})},
+    {"-d list then -h: help", {"-d", "list", "-h"}, with({.status = kHelpAsked, .output = nullptr, .list = true})},
     // Without -o, -d list still stands for it: a fault is shown as one.
     {"-d list and a fault: invalid",
      {"-d", "list", "-z"},
@@ -231,7 +236,7 @@ const Case kCases[] = {
      {"-o", "x.uef", "-f", "8000", "-f8000"},
      with({.status = kInvalidOption, .rate = 8000})},
     {"-b twice: fault", {"-o", "x.uef", "-b", "/B"}, with({.status = kInvalidOption, .beep = "\a"})},
-    {"-h twice: help", {"-o", "x.uef", "-h", "-h"}, with({.status = kShowHelp})},
+    {"-h twice: help", {"-o", "x.uef", "-h", "-h"}, with({.status = kHelpAsked})},
     {"-d a name without -o: plain help",
      {"-d", "hw:1"},
      with({.status = kShowHelp, .output = nullptr, .device = "hw:1"})},
@@ -292,9 +297,9 @@ TEST_P(CommandLine, SetsEverySetting)
     const Expect& e = GetParam().expect;
 
     EXPECT_EQ(line.status, e.status);
-    const std::string expected_text = e.status == kRun        ? ""
-                                      : e.status == kShowHelp ? kHelp
-                                                              : "\nINVALID OPTION\n" + kHelp;
+    const std::string expected_text = e.status == kRun             ? ""
+                                      : e.status == kInvalidOption ? "\nINVALID OPTION\n" + kHelp
+                                                                   : kHelp;
     EXPECT_EQ(out.text(), expected_text);
     EXPECT_STREQ(settings.input_name(), e.input);
     const std::vector<std::string> inputs = !e.inputs.empty() ? e.inputs

@@ -578,7 +578,7 @@ std::vector<Case> cases()
          "ERROR : invalid option: -i (its value is missing)\n",
          "out.uef",
          Left::Nothing},
-        {"a fault, then the help", {}, {"-o", "$DIR/out.uef", "-f", "0", "-h"}, 1, "", "out.uef", Left::Nothing},
+        {"a fault, then the help", {}, {"-o", "$DIR/out.uef", "-f", "0", "-h"}, 0, "", "out.uef", Left::Nothing},
         // Without -o as with it, the word at fault is named.
         {"no such option, alone",
          {},
@@ -695,11 +695,14 @@ TEST(Program, APathIsNotTakenForAnOption)
     }
 }
 
-// The recording is refused as the image by whatever path leads to it.
 // --help and --version are taken anywhere on the line, whatever else it holds.
 TEST(Program, LongHelpAndVersionAnywhere)
 {
     const ProgramRun help = run_cassora({"-h"});
+    // Asked for, the help is a success, on standard output alone.
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("\nCassora 0.3a -o <output filename> [-i <input filename>]... ", 0), 0u) << help.out;
     struct Row {
         const char* what;
         std::vector<std::string> args;
@@ -713,12 +716,13 @@ TEST(Program, LongHelpAndVersionAnywhere)
         {"--version before --help", {"--version", "--help"}, true},
         {"--help alone", {"--help"}, false},
         {"--help with a conversion", {"-o", "t.uef", "--help"}, false},
+        {"/H after a name", {"t.wav", "/H"}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const ProgramRun run = run_cassora(r.args);
         if (!r.version) {
-            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.exit_code, 0);
             EXPECT_EQ(run.out, help.out);
             continue;
         }
@@ -731,6 +735,7 @@ TEST(Program, LongHelpAndVersionAnywhere)
     EXPECT_FALSE(file_exists("t.uef")) << "--version converts nothing";
 }
 
+// The recording is refused as the image by whatever path leads to it.
 TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
 {
     TempDir dir;
