@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 
 #include <zlib.h>
 #include "platform/capture_device.h"
+#include "platform/system.h"
 
 #include "map/map_form.h"
 #include "sources/sndfile_source.h"
@@ -20,19 +22,26 @@ constexpr long kMaxRate = 1000000;
 // The argument of -d that lists the sound inputs rather than naming one.
 constexpr char kListInputs[] = "list";
 
-void mark_fault(std::string& fault, const std::string& words, const char* why)
+char lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+void mark_fault(std::string& fault, const std::string& words, const std::string& why)
 {
     if (fault.empty())
         fault = "invalid option: " + words + " (" + why + ")";
 }
 
-// As strtol with base 0 reads it, the whole text, 1 to kMaxRate; false
-// otherwise: a rate of 0, below 0 or in the millions decodes nothing.
+// The whole text, decimal or hexadecimal after 0x, 1 to kMaxRate; false
+// otherwise: a rate of 0, below 0 or in the millions decodes nothing. A
+// leading 0 is no octal: 022050 is 22050, as a user means it.
 bool read_rate(const char* text, int32_t& rate)
 {
+    const bool hexadecimal = text[0] == '0' && lower(text[1]) == 'x';
     char* rest = nullptr;
     errno = 0;
-    const long value = std::strtol(text, &rest, 0);
+    const long value = std::strtol(text, &rest, hexadecimal ? 16 : 10);
     if (*text == '\0' || *rest != '\0' || errno == ERANGE || value < 1 || value > kMaxRate)
         return false;
     rate = static_cast<int32_t>(value);
@@ -52,11 +61,6 @@ bool read_bit_length(const char* text, int32_t& length)
     return true;
 }
 
-char lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 // True when text is word in any case.
 bool same_word(const char* text, const char* word)
 {
@@ -67,8 +71,7 @@ bool same_word(const char* text, const char* word)
 }
 
 // -c: a channel number, which must be whole and name a channel a WAV file
-// can have, or a letter whose first character counts as for the other
-// options; any other letter changes nothing.
+// can have, or a word whose first letter counts as for the other options.
 bool apply_channel(Settings& settings, const char* argument)
 {
     const char first = lower(argument[0]);
@@ -84,6 +87,8 @@ bool apply_channel(Settings& settings, const char* argument)
         settings.channel = kChannelRight;
     } else if (first == 'm') {
         settings.channel = kChannelMix;
+    } else {
+        return false;
     }
     return true;
 }
@@ -102,10 +107,9 @@ bool apply_option(Settings& settings, char letter, const char* argument)
         settings.device_name = settings.list_inputs ? nullptr : argument;
         return true;
     case 'e':
-        if (first == 'b')
-            settings.leadin_style = kLeadinWithDummyByte;
-        else if (first == 'l')
-            settings.leadin_style = kLeadinLong;
+        if (first != 'b' && first != 'l')
+            return false;
+        settings.leadin_style = first == 'b' ? kLeadinWithDummyByte : kLeadinLong;
         return true;
     case 'f': {
         int32_t rate = 0;
@@ -125,12 +129,14 @@ bool apply_option(Settings& settings, char letter, const char* argument)
             settings.decoder.measure = first == 'p'   ? CycleMeasure::kPeak
                                        : first == 's' ? CycleMeasure::kSign
                                                       : CycleMeasure::kFiltered;
+        } else {
+            return false;
         }
         return true;
     case 'm':
         if (map_form(argument) == MapForm::kNone)
             return false;
-        settings.map_name = argument;
+        settings.map_names.push_back(argument);
         return true;
     case 'o':
         settings.output_name = argument;
@@ -149,10 +155,9 @@ bool apply_option(Settings& settings, char letter, const char* argument)
         }
         return true;
     case 't':
-        if (first == 'u')
-            settings.raw_signed = false;
-        else if (first == 's')
-            settings.raw_signed = true;
+        if (first != 'u' && first != 's')
+            return false;
+        settings.raw_signed = first == 's';
         return true;
     default:
         return false;
@@ -167,14 +172,76 @@ const char* value_fault(char letter)
         return "give l, r, m or a channel number from 1 to 8";
     case 'd':
         return "name a sound input, or list";
+    case 'e':
+        return "give b or l";
     case 'f':
         return "the sample rate must be a whole number from 1 to 1000000";
+    case 'l':
+        return "give a, p, s or f";
     case 'm':
         return "the map's name must end in .svg, .html or .txt";
+    case 't':
+        return "give u or s";
     default:
         return "give f, t or a bit length of 1 to 1000000 samples";
     }
 }
+// What -o may name, one of each kind, told by the name's ending. Every name
+// is a UEF image's today; a kind of its own (a .csw file, say) goes here.
+enum class OutputKind { kUefImage };
+OutputKind output_kind(const char*)
+{
+    return OutputKind::kUefImage;
+}
+
+const char* map_ending(MapForm form)
+{
+    return form == MapForm::kSvg ? ".svg" : form == MapForm::kHtml ? ".html" : ".txt";
+}
+
+// The options a line gave so far, to refuse one given again.
+struct Given {
+    std::string letters;              // of the options given once at most
+    std::vector<OutputKind> outputs;  // -o: one of each kind
+    std::vector<MapForm> maps;        // -m: one of each ending
+};
+
+template <class T>
+bool holds(const std::vector<T>& items, T item)
+{
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Why option letter with argument may not be given now that it was given
+// before (-o for the same kind of output, -m with the same ending, any other
+// but -i and -h at all), so that one value does not silently replace
+// another; empty when it may. Notes it as given.
+std::string given_again(Given& given, char letter, const char* argument)
+{
+    if (letter == 'i')
+        return "";
+    if (letter == 'o') {
+        const OutputKind kind = output_kind(argument);
+        if (holds(given.outputs, kind))
+            return "a second image: -o names one output of each kind";
+        given.outputs.push_back(kind);
+        return "";
+    }
+    if (letter == 'm') {
+        const MapForm form = map_form(argument);
+        if (form == MapForm::kNone)  // the name is at fault, not its repeat
+            return "";
+        if (holds(given.maps, form))
+            return std::string("a second map ending in ") + map_ending(form) + ": -m names one map of each ending";
+        given.maps.push_back(form);
+        return "";
+    }
+    if (given.letters.find(letter) != std::string::npos)
+        return std::string("a second -") + letter + ": give it once";
+    given.letters += letter;
+    return "";
+}
+
 // The long words taken anywhere, in any case.
 bool is_help_word(const char* word)
 {
@@ -185,12 +252,21 @@ bool is_version_word(const char* word)
     return same_word(word, "--version") || std::strcmp(word, "-V") == 0 || std::strcmp(word, "/V") == 0;
 }
 
-// What a line of names without options probably meant: the first two as the
-// recording and the image; one name alone is only said not to be an option.
-std::string stray_words_hint(const std::vector<const char*>& names)
+// True when word is a name (of a recording or an image) rather than an option.
+bool is_name(const char* word)
 {
-    std::string hint = std::string(names.front()) + " is not an option (options begin with - or /)";
-    if (names.size() == 2)
+    if (word[0] == '/')
+        return word[1] != '\0' && slash_word_is_path(word);
+    return word[0] != '-' && word[0] != '\0';
+}
+
+// What names given without -i or -o probably meant: the first two of a line
+// of names alone as the recording and the image; otherwise the first is
+// only said not to be an option.
+std::string stray_words_hint(const std::vector<const char*>& names, const Settings& settings)
+{
+    std::string hint = std::string(names.front()) + " is not an option (name a recording with -i, the image with -o)";
+    if (names.size() == 2 && !settings.output_name && settings.input_names.empty())
         hint += std::string("; to convert ") + names[0] + " into " + names[1] + ": cassora -i " + names[0] + " -o " +
                 names[1];
     return hint;
@@ -207,31 +283,34 @@ std::string version_line()
 void print_help(FILE* out)
 {
     std::fprintf(out,
-                 "\n%s [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
+                 "\n%s -o <output filename> [-i <input filename>]... [-f <input frequency>] [-h] "
                  "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
-                 "[-d <name or list>] [-m <map.svg, .html or .txt>]\n\n",
+                 "[-d <name or list>] [-m <map.svg, .html or .txt>]...\n\n",
                  kVersionText);
     std::fprintf(out, "Converts sound files or soundcard input to UEF tape images.\n%s sound hardware will be used\n",
                  sound_hardware_name());
-    std::fputs(
-        "\n"
-        "\t-h brings this message\n"
-        "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
-        "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
-        "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-        "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered\n"
-        "\t-b if this switch is set, a beep occurs on errors\n"
-        "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
-        "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
-        "\t-d picks the sound input - list shows them\n"
-        "\t-m draws a map of the recording - svg, html or txt labels\n"
-        "\t--version (or -V) shows the version and the libraries it was built with\n"
-        "\n"
-        "\taccepts '/' in place of '-'\n"
-        "\tworks with or without spaces between options and parameters\n"
-        "\twav and raw sound files are supported - voc to be soon\n"
-        "\tif no input name is supplied, the soundcard is used\n",
-        out);
+    std::fprintf(out,
+                 "\n"
+                 "\t-o names the UEF image to write (required) - '-' for standard output\n"
+                 "\t-i names a recording - again for more recordings of one tape (default: the soundcard)\n"
+                 "\t-h brings this message\n"
+                 "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument (default %d)\n"
+                 "\t-t is for raw sound files - 'u' for unsigned, 's' for signed (default u)\n"
+                 "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value (default f)\n"
+                 "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered (default a)\n"
+                 "\t-b if this switch is set, a beep occurs on errors (default: no beep)\n"
+                 "\t-e determines leadin tone type - l for long, b for with dummy byte (default b)\n"
+                 "\t-c picks the channel of a wav file - l left, r right, m mix, or its number (default l)\n"
+                 "\t-d picks the sound input - list shows them (default: the system's default input)\n"
+                 "\t-m draws a map of the recording - svg, html or txt labels, one of each (default: no map)\n"
+                 "\t--version (or -V) shows the version and the libraries it was built with\n"
+                 "\n"
+                 "\taccepts '/' in place of '-'\n"
+                 "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
+                 "\tworks with or without spaces between options and parameters\n"
+                 "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
+                 "\tif no input name is supplied, the soundcard is used\n",
+                 kDefaultRawRate);
 }
 
 CommandLine parse_command_line(int argc, char** argv, FILE* out)
@@ -240,6 +319,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
     Settings& settings = line.settings;
     int& status = line.status;
     std::vector<const char*> names;  // words that are no option
+    Given given;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if (is_version_word(word)) {
@@ -247,25 +327,30 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             continue;
         }
         if (is_help_word(word)) {
-            status = kShowHelp;
+            status = kHelpAsked;
             continue;
         }
-        // A path from the root begins as an option may, but holds another slash.
-        if (word[0] != '-' && (word[0] != '/' || std::strchr(word + 1, '/')))
+        if (is_name(word)) {
             names.push_back(word);
-        if ((word[0] != '-' && word[0] != '/') || word[1] == '\0') {
-            mark_fault(line.fault, word,
-                       word[0] == '-' || word[0] == '/' ? "no option letter" : "options begin with - or /");
+            continue;
+        }
+        if (word[0] == '\0' || word[1] == '\0') {
+            mark_fault(line.fault, *word ? word : "\"\"", *word ? "no option letter" : "an empty word");
             status = kInvalidOption;
             continue;
         }
         const char letter = lower(word[1]);
         if (letter == 'b') {
+            const std::string again = given_again(given, letter, "");
+            if (!again.empty()) {
+                mark_fault(line.fault, word, again);
+                status = kInvalidOption;
+            }
             settings.beep = true;
             continue;
         }
         if (letter == 'h') {
-            status = kShowHelp;
+            status = kHelpAsked;
             continue;
         }
         if (!std::strchr("cdefilmost", letter)) {
@@ -284,7 +369,11 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
             argument = argv[++i];
             words += std::string(" ") + (*argument ? argument : "\"\"");
         }
-        if (!apply_option(settings, letter, argument)) {
+        const std::string again = given_again(given, letter, argument);
+        if (!again.empty()) {
+            mark_fault(line.fault, words, again);
+            status = kInvalidOption;
+        } else if (!apply_option(settings, letter, argument)) {
             mark_fault(line.fault, words, value_fault(letter));
             status = kInvalidOption;
         }
@@ -292,12 +381,16 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
 
     if (line.show_version)
         return line;
-    // Listing the inputs is the one run that needs no image.
-    if (!settings.output_name && !settings.list_inputs) {
-        if (!names.empty())
-            line.stray_words = stray_words_hint(names);
-        status = kShowHelp;
+    if (!names.empty()) {
+        line.stray_words = stray_words_hint(names, settings);
+        // What the line asks for is not what it says: nothing is read.
+        if (status == kRun)
+            status = kShowHelp;
     }
+    // Listing the inputs is the one run that needs no image. A fault is
+    // named whether or not the image is: it is what to mend first.
+    if (!settings.output_name && !settings.list_inputs && status == kRun)
+        status = kShowHelp;
 
     if (status == kInvalidOption)
         std::fputs("\nINVALID OPTION\n", out);

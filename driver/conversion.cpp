@@ -154,7 +154,7 @@ void print_line(const RunOutput& output, const std::string& line, const Recordin
 RecordingMap* begin_map(RunMap& map, const RunInput& input, const SoundSource& source, const Settings& settings,
                         RecordingReader& reader)
 {
-    if (!settings.map_name)
+    if (!settings.draws_map())
         return nullptr;
     map.recordings.push_back({input.name ? input.name : "sound card", {}, SignalTrack(source.get_sample_rate())});
     reader.keep_track(&map.recordings.back().signal);
@@ -164,7 +164,7 @@ RecordingMap* begin_map(RunMap& map, const RunInput& input, const SoundSource& s
 // What the map takes from the closing report, once every block is told.
 void end_map(ConversionResult& result, const Settings& settings)
 {
-    if (!settings.map_name)
+    if (!settings.draws_map())
         return;
     result.map.image = settings.output_name ? settings.output_name : "";
     result.map.outcome = map_outcome(result.report, result.blocks_written > 0);
@@ -309,7 +309,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
     chunks.image = settings.output_name ? &image.uef() : nullptr;
     merged.write(chunks, result.report);
     result.blocks_written = result.report.blocks_written;
-    if (settings.map_name)
+    if (settings.draws_map())
         add_merged_blocks(result.map, merged);
     end_map(result, settings);
     if (stop_requested())

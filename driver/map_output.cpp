@@ -54,15 +54,14 @@ bool write_text(const std::string& name, const std::string& text, FILE* notes)
 }
 }  // namespace
 
-std::string map_refusal(const Settings& settings)
+namespace {
+// Why the map named map_name may not be written; empty: it may.
+std::string refusal(const Settings& settings, const char* map_name)
 {
-    if (!settings.map_name)
-        return "";
     // Each recording has a label file of its own.
-    const size_t files =
-        map_form(settings.map_name) == MapForm::kLabels ? std::max<size_t>(1, settings.input_names.size()) : 1;
+    const size_t files = map_form(map_name) == MapForm::kLabels ? std::max<size_t>(1, settings.input_names.size()) : 1;
     for (size_t i = 0; i < files; ++i) {
-        const std::string name = labels_file_name(settings.map_name, i);
+        const std::string name = labels_file_name(map_name, i);
         const char* map = name.c_str();
         for (const char* input : settings.input_names)
             if (same_place(map, input))
@@ -75,10 +74,11 @@ std::string map_refusal(const Settings& settings)
     return "";
 }
 
-bool write_map(const Settings& settings, const RunMap& map, FILE* notes)
+// Writes the map in the form name asks for; false when a file could not be written.
+bool write_map(const char* map_name, const RunMap& map, FILE* notes)
 {
-    const std::string name = settings.map_name;
-    const MapForm form = map_form(settings.map_name);
+    const std::string name = map_name;
+    const MapForm form = map_form(map_name);
     if (form != MapForm::kLabels) {
         if (!write_text(name, form == MapForm::kHtml ? map_html(map) : map_svg(map), notes))
             return false;
@@ -94,5 +94,24 @@ bool write_map(const Settings& settings, const RunMap& map, FILE* notes)
         }
         std::fprintf(notes, "Labels of %s: %s\n", map.recordings[i].name.c_str(), file.c_str());
     }
+    return all;
+}
+}  // namespace
+
+std::string map_refusal(const Settings& settings)
+{
+    for (const char* map_name : settings.map_names) {
+        const std::string refused = refusal(settings, map_name);
+        if (!refused.empty())
+            return refused;
+    }
+    return "";
+}
+
+bool write_maps(const Settings& settings, const RunMap& map, FILE* notes)
+{
+    bool all = true;
+    for (const char* map_name : settings.map_names)
+        all = write_map(map_name, map, notes) && all;
     return all;
 }

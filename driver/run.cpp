@@ -136,7 +136,7 @@ int run_program(int argc, char** argv)
     if (!line.stray_words.empty())
         std::fprintf(stderr, "%s\n", line.stray_words.c_str());
     if (line.status != kRun)
-        return line.status;
+        return line.exit_code();
     const Settings& settings = line.settings;
 
     if (settings.list_inputs) {
@@ -183,7 +183,7 @@ int run_program(int argc, char** argv)
     }
     int code = tape_outcome(result, settings);
     // The run read samples: the map shows what was heard, most of all when nothing came through.
-    if (settings.map_name && !write_map(settings, result.map, stderr) && code == kExitSuccess)
+    if (settings.draws_map() && !write_maps(settings, result.map, stderr) && code == kExitSuccess)
         code = kExitImageFailed;
     return code;
 }

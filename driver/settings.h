@@ -25,7 +25,7 @@ struct Settings {
     const char* device_name = nullptr;            // -d: the sound input; null: the default one
     int32_t leadin_style = kLeadinWithDummyByte;  // -e
     bool beep = false;                            // -b
-    const char* map_name = nullptr;               // -m: the map to draw of the run; null: none
+    std::vector<const char*> map_names;           // -m: the maps to draw of the run, one of each ending; none: none
 
     // The measures a recording is read with.
     std::vector<CycleMeasure> measures() const
@@ -34,6 +34,8 @@ struct Settings {
             return {CycleMeasure::kPeak, CycleMeasure::kSign, CycleMeasure::kFiltered};
         return {decoder.measure};
     }
+    // True when a map of the run is to be drawn.
+    bool draws_map() const { return !map_names.empty(); }
     // The first recording named, or null for the sound card.
     const char* input_name() const { return input_names.empty() ? nullptr : input_names.front(); }
     // What follows the first damaged block after a good one.

@@ -377,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FILE* const progress = std::getenv("CASSORA_FUZZ_VERBOSE") ? stderr : null_output();
     std::remove(image_path);
     settings.output_name = with_image ? image_path : nullptr;
-    settings.map_name = "map.svg";
+    settings.map_names = {"map.svg"};
     RunOutput output;
     output.progress = progress;
     std::vector<RunInput> inputs;

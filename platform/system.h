@@ -41,6 +41,11 @@ bool file_skip(FILE* file, uint32_t count);
 // The file's length in bytes as it stands now, or -1.
 int64_t file_length(FILE* file);
 
+// True when a command-line word that begins with '/' (and has more after it)
+// is a path rather than an option: where paths begin with '/' (not on
+// Windows), one that names an existing file or holds another '/'.
+bool slash_word_is_path(const char* word);
+
 // True when both names lead to the same existing file, by any path (./x, a
 // hard link, a symbolic link).
 bool same_file(const char* a, const char* b);

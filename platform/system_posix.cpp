@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/stop_signal.h"
 
@@ -115,6 +116,12 @@ int64_t file_length(FILE* file)
     if (fstat(fileno(file), &status) != 0)
         return -1;
     return static_cast<int64_t>(status.st_size);
+}
+
+bool slash_word_is_path(const char* word)
+{
+    struct stat status;
+    return std::strchr(word + 1, '/') != nullptr || stat(word, &status) == 0;
 }
 
 bool same_file(const char* a, const char* b)

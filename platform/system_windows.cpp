@@ -124,6 +124,12 @@ bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info)
 }
 }  // namespace
 
+// Paths here begin with a drive or a backslash: a word that begins with '/' is an option.
+bool slash_word_is_path(const char*)
+{
+    return false;
+}
+
 bool same_file(const char* a, const char* b)
 {
     BY_HANDLE_FILE_INFORMATION ia{};

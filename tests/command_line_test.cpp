@@ -16,28 +16,31 @@ namespace {
 
 // The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
-    "\nCassora 0.3a [-i <input filename>] [-o <output filename>] [-f <input frequency>] [-h] "
+    "\nCassora 0.3a -o <output filename> [-i <input filename>]... [-f <input frequency>] [-h] "
     "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
-    "[-d <name or list>] [-m <map.svg, .html or .txt>]\n\n"
+    "[-d <name or list>] [-m <map.svg, .html or .txt>]...\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
     " sound hardware will be used\n"
     "\n"
+    "\t-o names the UEF image to write (required) - '-' for standard output\n"
+    "\t-i names a recording - again for more recordings of one tape (default: the soundcard)\n"
     "\t-h brings this message\n"
-    "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument\n"
-    "\t-t is for raw sound files - 'u' for unsigned, 's' for signed.\n"
-    "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value\n"
-    "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered\n"
-    "\t-b if this switch is set, a beep occurs on errors\n"
-    "\t-e determines leadin tone type - l for long, b for with dummy bit\n"
-    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number\n"
-    "\t-d picks the sound input - list shows them\n"
-    "\t-m draws a map of the recording - svg, html or txt labels\n"
+    "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument (default 22050)\n"
+    "\t-t is for raw sound files - 'u' for unsigned, 's' for signed (default u)\n"
+    "\t-s is for time calibration - 't' for by sample, 'f' for by frequency, or supply value (default f)\n"
+    "\t-l sets frequency measure method - a for all, s for sign, p for peak, f for filtered (default a)\n"
+    "\t-b if this switch is set, a beep occurs on errors (default: no beep)\n"
+    "\t-e determines leadin tone type - l for long, b for with dummy byte (default b)\n"
+    "\t-c picks the channel of a wav file - l left, r right, m mix, or its number (default l)\n"
+    "\t-d picks the sound input - list shows them (default: the system's default input)\n"
+    "\t-m draws a map of the recording - svg, html or txt labels, one of each (default: no map)\n"
     "\t--version (or -V) shows the version and the libraries it was built with\n"
     "\n"
     "\taccepts '/' in place of '-'\n"
+    "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
     "\tworks with or without spaces between options and parameters\n"
-    "\twav and raw sound files are supported - voc to be soon\n"
+    "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
     "\tif no input name is supplied, the soundcard is used\n";
 
 enum class Src { Raw, Wav, Voc, Sndfile, Card };
@@ -60,7 +63,7 @@ struct Expect {
     int32_t channel = kChannelLeft;
     bool list = false;
     const char* device = nullptr;
-    const char* map = nullptr;
+    std::vector<std::string> maps = {};
 };
 
 struct Case {
@@ -78,21 +81,32 @@ const Case kCases[] = {
     {"no words: plain help", {}, with({.status = kShowHelp, .output = nullptr})},
     {"only an output: the sound card", {"-o", "x.uef"}, {}},
     {"unknown letter with -o: invalid", {"-z", "-o", "x.uef"}, with({.status = kInvalidOption})},
-    {"unknown letter without -o: plain help", {"-z"}, with({.status = kShowHelp, .output = nullptr})},
-    {"fault then -h: help wins", {"-o", "x.uef", "-z", "-h"}, with({.status = kShowHelp})},
+    {"unknown letter without -o: invalid too", {"-z"}, with({.status = kInvalidOption, .output = nullptr})},
+    {"fault then -h: help wins", {"-o", "x.uef", "-z", "-h"}, with({.status = kHelpAsked})},
     {"-h then fault: fault wins", {"-o", "x.uef", "-h", "-z"}, with({.status = kInvalidOption})},
-    {"a word without - or /", {"-o", "x.uef", "tape.raw"}, with({.status = kInvalidOption})},
+    // A name given without -i or -o: the help, as the line cannot mean what it says.
+    {"a word without - or /", {"-o", "x.uef", "tape.raw"}, with({.status = kShowHelp})},
+    {"a name and a fault: the fault", {"-o", "x.uef", "tape.raw", "-z"}, with({.status = kInvalidOption})},
     {"an empty word", {"-o", "x.uef", ""}, with({.status = kInvalidOption})},
     {"a lone dash", {"-o", "x.uef", "-"}, with({.status = kInvalidOption})},
     {"a lone slash", {"-o", "x.uef", "/"}, with({.status = kInvalidOption})},
-    {"-o last: no output, plain help", {"-o"}, with({.status = kShowHelp, .output = nullptr})},
+    {"-o last: its value missing", {"-o"}, with({.status = kInvalidOption, .output = nullptr})},
+    {"-i last without -o: its value missing", {"-i"}, with({.status = kInvalidOption, .output = nullptr})},
+    {"-o last after -i: its value missing",
+     {"-i", "t.wav", "-o"},
+     with({.status = kInvalidOption, .input = "t.wav", .output = nullptr, .source = Src::Wav})},
     {"-i last after -o: invalid", {"-o", "x.uef", "-i"}, with({.status = kInvalidOption})},
     {"slash, capital and attached name", {"/Ox.uef"}, {}},
     {"-o consumes a word that looks like an option", {"-o", "-i"}, with({.output = "-i"})},
     {"-f hexadecimal", {"-o", "x.uef", "-f", "0x5622"}, with({.rate = 22050})},
     {"-f capital X and attached", {"-o", "x.uef", "-f0X5622"}, with({.rate = 22050})},
     {"-f decimal", {"-o", "x.uef", "-f", "44100"}, with({.rate = 44100})},
-    {"-f octal", {"-o", "x.uef", "-f", "010"}, with({.rate = 8})},
+    // A leading 0 is no octal: what a user means is decimal.
+    {"-f a leading 0: decimal", {"-o", "x.uef", "-f", "010"}, with({.rate = 10})},
+    {"-f 022050: 22050", {"-o", "x.uef", "-f", "022050"}, with({.rate = 22050})},
+    {"-f 08, no octal digit: 8", {"-o", "x.uef", "-f08"}, with({.rate = 8})},
+    {"-f 0x twice: fault", {"-o", "x.uef", "-f", "0x0x5622"}, with({.status = kInvalidOption})},
+    {"-f 0x alone: fault", {"-o", "x.uef", "-f", "0x"}, with({.status = kInvalidOption})},
     {"-f leading space and sign: fault", {"-o", "x.uef", "-f", " -5"}, with({.status = kInvalidOption})},
     {"-f empty argument: fault", {"-o", "x.uef", "-f", ""}, with({.status = kInvalidOption})},
     {"-f 0: fault", {"-o", "x.uef", "-f", "0"}, with({.status = kInvalidOption})},
@@ -112,32 +126,36 @@ const Case kCases[] = {
     {"-s by frequency, any word starting with F", {"-o", "x.uef", "-s", "Fast"}, {}},
     {"-s by sample", {"-o", "x.uef", "-sT"}, with({.mode = kCalibrateBySample})},
     {"-e long", {"-o", "x.uef", "-e", "Long"}, with({.leadin = kLeadinLong})},
-    {"-e long then b", {"-o", "x.uef", "-el", "-eb"}, {}},
-    {"-e unknown: no change, no fault", {"-o", "x.uef", "-el", "-e", "q"}, with({.leadin = kLeadinLong})},
+    // An option given twice is refused, so that one value does not silently replace another.
+    {"-e long then b: fault", {"-o", "x.uef", "-el", "-eb"}, with({.status = kInvalidOption, .leadin = kLeadinLong})},
+    // A letter that is not offered is refused, as a value of -s that is not a number is.
+    {"-e a letter not offered: fault", {"-o", "x.uef", "-e", "q"}, with({.status = kInvalidOption})},
+    {"-e empty: fault", {"-o", "x.uef", "-e", ""}, with({.status = kInvalidOption})},
     {"-l sign", {"-o", "x.uef", "-l", "S"}, with({.every = false, .measurer = CycleMeasure::kSign})},
     {"-l filtered", {"-o", "x.uef", "-l", "f"}, with({.every = false, .measurer = CycleMeasure::kFiltered})},
     {"-l filtered, capital and attached",
      {"-o", "x.uef", "-lFiltered"},
      with({.every = false, .measurer = CycleMeasure::kFiltered})},
-    {"-l filtered then peak", {"-o", "x.uef", "-lf", "-lp"}, with({.every = false})},
+    {"-l filtered then peak: fault",
+     {"-o", "x.uef", "-lf", "-lp"},
+     with({.status = kInvalidOption, .every = false, .measurer = CycleMeasure::kFiltered})},
     {"-l peak", {"-o", "x.uef", "-l", "peak"}, with({.every = false})},
     {"-l every measure, any word starting with a", {"-o", "x.uef", "-l", "All"}, {}},
-    // The measure named last wins, whether alone or all.
-    {"-l sign then all", {"-o", "x.uef", "-ls", "-la"}, {}},
-    {"-l unknown: no change", {"-o", "x.uef", "-ls", "-lx"}, with({.every = false, .measurer = CycleMeasure::kSign})},
-    {"-l unknown after filtered",
-     {"-o", "x.uef", "-lf", "-lq"},
-     with({.every = false, .measurer = CycleMeasure::kFiltered})},
+    {"-l sign then all: fault",
+     {"-o", "x.uef", "-ls", "-la"},
+     with({.status = kInvalidOption, .every = false, .measurer = CycleMeasure::kSign})},
+    {"-l a letter not offered: fault", {"-o", "x.uef", "-lx"}, with({.status = kInvalidOption})},
+    {"-l a word not offered, attached: fault", {"-o", "x.uef", "-lquick"}, with({.status = kInvalidOption})},
     {"-t signed", {"-o", "x.uef", "-t", "s"}, with({.is_signed = true})},
-    {"-t unknown: no change", {"-o", "x.uef", "-ts", "-t", "x"}, with({.is_signed = true})},
+    {"-t a letter not offered: fault", {"-o", "x.uef", "-t", "x"}, with({.status = kInvalidOption})},
     {"-c right", {"-o", "x.uef", "-c", "r"}, with({.channel = kChannelRight})},
     {"-c mix, capital and attached", {"-o", "x.uef", "-cM"}, with({.channel = kChannelMix})},
-    {"-c any word starting with l", {"-o", "x.uef", "-cr", "-c", "Left"}, {}},
+    {"-c any word starting with l", {"-o", "x.uef", "-c", "Left"}, {}},
     {"-c a number", {"-o", "x.uef", "-c", "3"}, with({.channel = 3})},
     {"-c the highest number", {"-o", "x.uef", "-c8"}, with({.channel = 8})},
     {"-c with a plus sign", {"-o", "x.uef", "-c", "+2"}, with({.channel = 2})},
-    {"-c unknown letter: no change, no fault", {"-o", "x.uef", "-cm", "-c", "x"}, with({.channel = kChannelMix})},
-    {"-c empty argument: no change", {"-o", "x.uef", "-cr", "-c", ""}, with({.channel = kChannelRight})},
+    {"-c a letter not offered: fault", {"-o", "x.uef", "-c", "x"}, with({.status = kInvalidOption})},
+    {"-c empty argument: fault", {"-o", "x.uef", "-c", ""}, with({.status = kInvalidOption})},
     // A number must name a channel a file can have, as -f must be a whole number.
     {"-c 0: fault", {"-o", "x.uef", "-c", "0"}, with({.status = kInvalidOption})},
     {"-c 9: fault", {"-o", "x.uef", "-c", "9"}, with({.status = kInvalidOption})},
@@ -145,7 +163,9 @@ const Case kCases[] = {
     {"-c digits then letters: fault", {"-o", "x.uef", "-c", "2r"}, with({.status = kInvalidOption})},
     {"-c last after -o: invalid", {"-o", "x.uef", "-c"}, with({.status = kInvalidOption})},
     {"-b with trailing letters", {"-o", "x.uef", "-bxyz"}, with({.beep = "\a"})},
-    {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kShowHelp})},
+    {"-h with trailing letters", {"-o", "x.uef", "-hello"}, with({.status = kHelpAsked})},
+    {"-h without -o", {"-h"}, with({.status = kHelpAsked, .output = nullptr})},
+    {"--help in capitals", {"-o", "x.uef", "--HELP"}, with({.status = kHelpAsked})},
     {"extension wav", {"-o", "x.uef", "-i", "t.wav"}, with({.input = "t.wav", .source = Src::Wav})},
     {"extension WAV in capitals", {"-o", "x.uef", "-i", "t.WAV"}, with({.input = "t.WAV", .source = Src::Wav})},
     {"extension VOC in capitals", {"-o", "x.uef", "-i", "t.Voc"}, with({.input = "t.Voc", .source = Src::Voc})},
@@ -173,18 +193,27 @@ const Case kCases[] = {
      {"-z", "-o", "x.uef", "-tS"},
      with({.status = kInvalidOption, .is_signed = true})},
     // The map's form is its name's ending, in any case.
-    {"-m svg", {"-o", "x.uef", "-m", "map.svg"}, with({.map = "map.svg"})},
-    {"-m HTML in capitals, attached", {"-o", "x.uef", "/Mmap.HTML"}, with({.map = "map.HTML"})},
-    {"-m txt in a folder with a dot", {"-o", "x.uef", "-m", "a.svg/labels.txt"}, with({.map = "a.svg/labels.txt"})},
+    {"-m svg", {"-o", "x.uef", "-m", "map.svg"}, with({.maps = {"map.svg"}})},
+    {"-m HTML in capitals, attached", {"-o", "x.uef", "/Mmap.HTML"}, with({.maps = {"map.HTML"}})},
+    {"-m txt in a folder with a dot", {"-o", "x.uef", "-m", "a.svg/labels.txt"}, with({.maps = {"a.svg/labels.txt"}})},
+    // One map of each ending: all are drawn.
+    {"-m each ending once: every map",
+     {"-o", "x.uef", "-m", "map.html", "-mmap.txt", "-m", "map.svg"},
+     with({.maps = {"map.html", "map.txt", "map.svg"}})},
+    {"-m an ending again, in capitals: fault",
+     {"-o", "x.uef", "-m", "a.svg", "-m", "b.SVG"},
+     with({.status = kInvalidOption, .maps = {"a.svg"}})},
     {"-m another ending: fault", {"-o", "x.uef", "-m", "map.png"}, with({.status = kInvalidOption})},
     {"-m an ending alone: fault", {"-o", "x.uef", "-m", ".svg"}, with({.status = kInvalidOption})},
     {"-m last after -o: invalid", {"-o", "x.uef", "-m"}, with({.status = kInvalidOption})},
-    {"-m without -o: plain help", {"-m", "map.svg"}, with({.status = kShowHelp, .output = nullptr, .map = "map.svg"})},
+    {"-m without -o: plain help",
+     {"-m", "map.svg"},
+     with({.status = kShowHelp, .output = nullptr, .maps = {"map.svg"}})},
     // -d list is the one command line that needs no -o.
     {"-d list without -o: the list", {"-d", "list"}, with({.output = nullptr, .list = true})},
     {"-d list in capitals, attached", {"/DLIST"}, with({.output = nullptr, .list = true})},
     {"-d list with -o: the list", {"-o", "x.uef", "-d", "list"}, with({.list = true})},
-    {"-d list then -h: help", {"-d", "list", "-h"}, with({.status = kShowHelp, .output = nullptr, .list = true})},
+    {"-d list then -h: help", {"-d", "list", "-h"}, with({.status = kHelpAsked, .output = nullptr, .list = true})},
     // Without -o, -d list still stands for it: a fault is shown as one.
     {"-d list and a fault: invalid",
      {"-d", "list", "-z"},
@@ -192,8 +221,22 @@ const Case kCases[] = {
     {"-d a name", {"-o", "x.uef", "-d", "hw:1,0"}, with({.device = "hw:1,0"})},
     {"-d a name attached", {"-o", "x.uef", "-dplughw:1"}, with({.device = "plughw:1"})},
     {"-d a name that begins with list", {"-o", "x.uef", "-d", "listener"}, with({.device = "listener"})},
-    {"-d list then a name: the name", {"-o", "x.uef", "-d", "list", "-d", "2"}, with({.device = "2"})},
-    {"-d a name then list: the list", {"-o", "x.uef", "-d", "2", "-d", "list"}, with({.list = true})},
+    {"-d list then a name: fault",
+     {"-o", "x.uef", "-d", "list", "-d", "2"},
+     with({.status = kInvalidOption, .list = true})},
+    {"-d a name then list: fault",
+     {"-o", "x.uef", "-d", "2", "-d", "list"},
+     with({.status = kInvalidOption, .device = "2"})},
+    // -o once for each kind of output: every name is an image's today, whatever its ending.
+    {"-o twice: fault", {"-o", "a.uef", "-o", "b.uef"}, with({.status = kInvalidOption, .output = "a.uef"})},
+    {"-o twice, another ending: fault",
+     {"-o", "a.uef", "/Ob.csw"},
+     with({.status = kInvalidOption, .output = "a.uef"})},
+    {"-f twice, the same value: fault",
+     {"-o", "x.uef", "-f", "8000", "-f8000"},
+     with({.status = kInvalidOption, .rate = 8000})},
+    {"-b twice: fault", {"-o", "x.uef", "-b", "/B"}, with({.status = kInvalidOption, .beep = "\a"})},
+    {"-h twice: help", {"-o", "x.uef", "-h", "-h"}, with({.status = kHelpAsked})},
     {"-d a name without -o: plain help",
      {"-d", "hw:1"},
      with({.status = kShowHelp, .output = nullptr, .device = "hw:1"})},
@@ -254,9 +297,9 @@ TEST_P(CommandLine, SetsEverySetting)
     const Expect& e = GetParam().expect;
 
     EXPECT_EQ(line.status, e.status);
-    const std::string expected_text = e.status == kRun        ? ""
-                                      : e.status == kShowHelp ? kHelp
-                                                              : "\nINVALID OPTION\n" + kHelp;
+    const std::string expected_text = e.status == kRun             ? ""
+                                      : e.status == kInvalidOption ? "\nINVALID OPTION\n" + kHelp
+                                                                   : kHelp;
     EXPECT_EQ(out.text(), expected_text);
     EXPECT_STREQ(settings.input_name(), e.input);
     const std::vector<std::string> inputs = !e.inputs.empty() ? e.inputs
@@ -278,7 +321,7 @@ TEST_P(CommandLine, SetsEverySetting)
     EXPECT_EQ(settings.channel, e.channel);
     EXPECT_EQ(settings.list_inputs, e.list);
     EXPECT_STREQ(settings.device_name, e.device);
-    EXPECT_STREQ(settings.map_name, e.map);
+    EXPECT_EQ(std::vector<std::string>(settings.map_names.begin(), settings.map_names.end()), e.maps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(kCases), NamedByWhat());

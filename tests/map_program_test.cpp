@@ -206,6 +206,22 @@ TEST(Map, SeveralRecordingsOnePictureAndALabelFileEach)
     }
 }
 
+// -m once for each ending: every map is drawn, not only the last named.
+TEST(Map, OneMapOfEachEndingAllDrawn)
+{
+    TempDir dir;
+    const std::string recording = dir.write("r1.raw", raw_of(small_tape().blocks));
+    const ProgramRun run = run_cassora(
+        {"-i", recording, "-o", dir.path("out.uef"), "-m", dir.path("map.html"), "-m", dir.path("map.txt")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("Map of the recording: " + dir.path("map.html") + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Labels of " + recording + ": " + dir.path("map.txt") + "\n"), std::string::npos) << run.err;
+    const std::string html = read_text(dir.path("map.html"));
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
+    EXPECT_EQ(in_state(drawn_blocks(html), "written").size(), 3u);
+    EXPECT_EQ(split_lines(read_text(dir.path("map.txt"))).size(), 5u);  // FAULT and its 2 blocks, NEXT and its block
+}
+
 TEST(Map, ARunThatWroteNoImageStillDrawsWhatWasHeard)
 {
     // Both of FAULT's blocks damaged: nothing can be written.
@@ -271,6 +287,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-i", "$DIR/r1.raw", "-o", "$DIR/out.uef", "-m", "$DIR/map.png"},
                 2,
                 "ERROR : invalid option: -m $DIR/map.png (the map's name must end in .svg, .html or .txt)\n"},
+        // Every map is checked, not the first alone.
+        Refusal{"second map",
+                {"-i", "$DIR/r1.raw", "-o", "$DIR/out.svg", "-m", "$DIR/map.txt", "-m", "$DIR/out.svg"},
+                4,
+                "ERROR : will not write the map $DIR/out.svg over the image $DIR/out.svg\n"},
+        // One map of each ending: a second of the same is refused by name.
+        Refusal{"same ending twice",
+                {"-i", "$DIR/r1.raw", "-o", "$DIR/out.uef", "-m", "$DIR/map.svg", "-m", "$DIR/other.SVG"},
+                2,
+                "ERROR : invalid option: -m $DIR/other.SVG (a second map ending in .svg: -m names one map of each "
+                "ending)\n"},
         // As any command line without -o.
         Refusal{"no image", {"-i", "$DIR/r1.raw", "-m", "$DIR/map.svg"}, 1, ""}));
 

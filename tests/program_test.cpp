@@ -248,24 +248,23 @@ std::vector<Case> cases()
          {},
          {"rec.wav", "out.uef"},
          1,
-         "rec.wav is not an option (options begin with - or /); to convert rec.wav into out.uef: cassora -i rec.wav "
-         "-o out.uef\n",
+         "rec.wav is not an option (name a recording with -i, the image with -o); to convert rec.wav into out.uef: "
+         "cassora -i rec.wav -o out.uef\n",
          "out.uef",
          Left::Nothing},
-        // A path from the root begins as an option does, but holds another slash.
         {"two paths without options",
          {{"rec.wav", wav}},
          {"$DIR/rec.wav", "$DIR/out.uef"},
          1,
-         "$DIR/rec.wav is not an option (options begin with - or /); to convert $DIR/rec.wav into $DIR/out.uef: "
-         "cassora -i $DIR/rec.wav -o $DIR/out.uef\n",
+         "$DIR/rec.wav is not an option (name a recording with -i, the image with -o); to convert $DIR/rec.wav "
+         "into $DIR/out.uef: cassora -i $DIR/rec.wav -o $DIR/out.uef\n",
          "out.uef",
          Left::Nothing},
         {"one name without options",
          {},
          {"rec.wav"},
          1,
-         "rec.wav is not an option (options begin with - or /)\n",
+         "rec.wav is not an option (name a recording with -i, the image with -o)\n",
          "out.uef",
          Left::Nothing},
         {"hiss with the peak measure",
@@ -444,6 +443,23 @@ std::vector<Case> cases()
          "ERROR : could not create output file: $DIR/no/out.uef (No such file or directory)\n",
          "no/out.uef",
          Left::Nothing},
+        // A raw file's rate: decimal, a leading 0 as well (never octal, which reads 022050 as 9256), or hexadecimal.
+        {"-f 022050 reads at 22050",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-f", "022050", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
+        {"-f 0x5622 reads at 22050",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-f0x5622", "-o", "$DIR/out.uef"},
+         0,
+         kWhole,
+         "out.uef",
+         Left::Image,
+         3},
         // Values that cannot work are faults, named on standard error.
         {"raw rate 0",
          {{"t.raw", tape}},
@@ -487,6 +503,50 @@ std::vector<Case> cases()
          "ERROR : invalid option: -s q (give f, t or a bit length of 1 to 1000000 samples)\n",
          "out.uef",
          Left::Nothing},
+        // An option given twice is refused by name: one value does not silently replace another.
+        {"-f given twice",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-f", "1", "-o", "$DIR/out.uef", "-f", "2"},
+         2,
+         "ERROR : invalid option: -f 2 (a second -f: give it once)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-o given twice",
+         {{"t.raw", tape}},
+         {"-i", "$DIR/t.raw", "-o", "$DIR/a.uef", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -o $DIR/out.uef (a second image: -o names one output of each kind)\n",
+         "a.uef",
+         Left::Nothing},
+        // A letter that is not offered, as a word -s cannot read: refused, and what is offered named.
+        {"-l x",
+         {},
+         {"-l", "x", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -l x (give a, p, s or f)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-t q",
+         {},
+         {"-t", "q", "-o", "$DIR/out.uef"},
+         2,
+         "ERROR : invalid option: -t q (give u or s)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-e x",
+         {},
+         {"-o", "$DIR/out.uef", "-ex"},
+         2,
+         "ERROR : invalid option: -ex (give b or l)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-c x",
+         {},
+         {"-o", "$DIR/out.uef", "-c", "x"},
+         2,
+         "ERROR : invalid option: -c x (give l, r, m or a channel number from 1 to 8)\n",
+         "out.uef",
+         Left::Nothing},
         {"the first fault is named",
          {},
          {"-z", "-o", "$DIR/out.uef", "-f", "0"},
@@ -494,11 +554,11 @@ std::vector<Case> cases()
          "ERROR : invalid option: -z (no such option)\n",
          "out.uef",
          Left::Nothing},
-        {"a word that is no option",
+        {"a name without -i beside -o",
          {},
          {"tape.raw", "-o", "$DIR/out.uef"},
-         2,
-         "ERROR : invalid option: tape.raw (options begin with - or /)\n",
+         1,
+         "tape.raw is not an option (name a recording with -i, the image with -o)\n",
          "out.uef",
          Left::Nothing},
         {"an empty device name",
@@ -515,7 +575,23 @@ std::vector<Case> cases()
          "ERROR : invalid option: -i (its value is missing)\n",
          "out.uef",
          Left::Nothing},
-        {"a fault, then the help", {}, {"-o", "$DIR/out.uef", "-f", "0", "-h"}, 1, "", "out.uef", Left::Nothing},
+        {"a fault, then the help", {}, {"-o", "$DIR/out.uef", "-f", "0", "-h"}, 0, "", "out.uef", Left::Nothing},
+        // Without -o as with it, the word at fault is named.
+        {"no such option, alone",
+         {},
+         {"-x"},
+         2,
+         "ERROR : invalid option: -x (no such option)\n",
+         "out.uef",
+         Left::Nothing},
+        {"-i alone", {}, {"-i"}, 2, "ERROR : invalid option: -i (its value is missing)\n", "out.uef", Left::Nothing},
+        {"-o last, after a recording",
+         {{"t.wav", wav}},
+         {"-i", "$DIR/t.wav", "-o"},
+         2,
+         "ERROR : invalid option: -o (its value is missing)\n",
+         "out.uef",
+         Left::Nothing},
     };
 }
 
@@ -563,11 +639,67 @@ TEST(Program, ExitCodesMessagesAndWhatIsLeft)
 
 namespace {
 
-// The recording is refused as the image by whatever path leads to it.
+// Where paths begin with '/', a word that names a file or holds another '/'
+// is a name given without -i or -o, not an option: nothing is read or
+// written. Other words that begin with '/' are options, as on Windows.
+TEST(Program, APathIsNotTakenForAnOption)
+{
+    TempDir dir;
+    const std::string recording = dir.write("rec.wav", wav_of(small_tape().blocks));
+    const std::string help = run_cassora({"-h"}).out;
+    // A folder at the root that exists: the first of the test folder's path.
+    const std::string root_folder = dir.root().substr(0, dir.root().find('/', 1));
+    const std::string hint = " is not an option (name a recording with -i, the image with -o)\n";
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+#ifndef _WIN32
+        // Else read as -h with "ome/...", or -t with "mp/..." (the file ignored).
+        {"a recording's path after -o", {"-o", "$DIR/out.uef", recording}, 1, recording + hint},
+        {"a path that is not there, after -i and -o",
+         {"-i", recording, "-o", "$DIR/out.uef", "$DIR/b.wav"},
+         1,
+         "$DIR/b.wav" + hint},
+        {"a folder at the root, no second slash", {"-o", "$DIR/out.uef", root_folder}, 1, root_folder + hint},
+        {"a path and a fault: the fault",
+         {"-o", "$DIR/out.uef", recording, "-z"},
+         2,
+         "ERROR : invalid option: -z (no such option)\n" + recording + hint},
+#else
+        // Here '/' begins an option whatever follows: -t with "mp/tape.wav".
+        {"a word like a path is an option",
+         {"-o", "$DIR/out.uef", "/tmp/tape.wav"},
+         2,
+         "ERROR : invalid option: /tmp/tape.wav (give u or s)\n"},
+#endif
+        // Neither a file nor a second slash: an option.
+        {"an option written with a slash",
+         {"-i", recording, "-o", "$DIR/out.uef", "/f0"},
+         2,
+         "ERROR : invalid option: /f0 (the sample rate must be a whole number from 1 to 1000000)\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const ProgramRun run = run_cassora(in_dir(r.args, dir.root()));
+        EXPECT_EQ(run.exit_code, r.exit_code);
+        EXPECT_EQ(run.err, in_dir(r.err, dir.root()));
+        EXPECT_EQ(run.out, (r.exit_code == 2 ? "\nINVALID OPTION\n" : "") + help);
+        EXPECT_FALSE(file_exists(dir.path("out.uef"))) << "a run took place";
+    }
+}
+
 // --help and --version are taken anywhere on the line, whatever else it holds.
 TEST(Program, LongHelpAndVersionAnywhere)
 {
     const ProgramRun help = run_cassora({"-h"});
+    // Asked for, the help is a success, on standard output alone.
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("\nCassora 0.3a -o <output filename> [-i <input filename>]... ", 0), 0u) << help.out;
     struct Row {
         const char* what;
         std::vector<std::string> args;
@@ -581,12 +713,13 @@ TEST(Program, LongHelpAndVersionAnywhere)
         {"--version before --help", {"--version", "--help"}, true},
         {"--help alone", {"--help"}, false},
         {"--help with a conversion", {"-o", "t.uef", "--help"}, false},
+        {"/H after a name", {"t.wav", "/H"}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const ProgramRun run = run_cassora(r.args);
         if (!r.version) {
-            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.exit_code, 0);
             EXPECT_EQ(run.out, help.out);
             continue;
         }
@@ -599,6 +732,7 @@ TEST(Program, LongHelpAndVersionAnywhere)
     EXPECT_FALSE(file_exists("t.uef")) << "--version converts nothing";
 }
 
+// The recording is refused as the image by whatever path leads to it.
 TEST(Program, TheRecordingByAnyOtherPathIsNotTheImage)
 {
     TempDir dir;

@@ -49,7 +49,7 @@ TEST_P(Install, PutsEveryFileInItsPlaceAndTheProgramRuns)
     EXPECT_EQ(read_file(root + "/share/doc/cassora/examples/tape.wav"),
               read_file(CASSORA_SOURCE_DIR "/examples/tape.wav"));
     const ProgramRun installed = run_program(root + "/bin/cassora", {"-h"});
-    EXPECT_EQ(installed.exit_code, 1);
+    EXPECT_EQ(installed.exit_code, 0);
     EXPECT_EQ(installed.out, run_cassora({"-h"}).out);
 }
 
