@@ -16,7 +16,8 @@ struct DecodedBlock {
     // Offset of the first byte whose frame failed; kNoError when none did.
     static constexpr size_t kNoError = SIZE_MAX;
     size_t first_error = kNoError;
-    int decoder = 0;  // which of the run's decoders read it
+    int decoder = 0;      // which of the run's decoders read it
+    int32_t baud = 1200;  // bits a second the block was recorded at
     // How sure the measure was of each data bit, 0 to kCertain (decoder/cycles.h),
     // eight a byte, least significant first; empty when the measure says nothing of it.
     std::vector<uint8_t> bit_certainty;

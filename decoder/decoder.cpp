@@ -1,10 +1,15 @@
 #include "decoder/decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 Decoder::Decoder(const DecoderSettings& settings, int32_t rate, int id)
-    : settings_(settings), rate_(rate), id_(id), reader_(std::make_unique<BlockReader>())
+    : settings_(settings),
+      rate_(rate),
+      id_(id),
+      reader_(std::make_unique<BlockReader>()),
+      slow_(rate, id, settings.asked_length)
 {
     if (settings.measure == CycleMeasure::kFiltered) {
         filtered_ = std::make_unique<FilteredMeasure>();
@@ -114,6 +119,9 @@ void Decoder::finish()
         }
         // Once no block is searched for, cycles go on only for a reading carried on.
         if (phase_ == Phase::kFinished && !carried_.active) {
+            slow_.finish();
+            while (slow_.block_ready())
+                ready_.push_back(slow_.take_block());
             finished_ = true;
             break;
         }
@@ -174,11 +182,26 @@ bool Decoder::take_queued(bool real)
     return true;
 }
 
+// The slow reader times its cycles by their lengths, which the filtered
+// measure hands out a little behind the samples; where they drift far from
+// the samples (silence, a flush), they are set back on them.
+void Decoder::take_slow(int64_t length)
+{
+    slow_time_ += length;
+    if (std::llabs(slow_time_ - cycles_.samples_measured) > 8 * static_cast<int64_t>(frames_.bit_period) + 1)
+        slow_time_ = cycles_.samples_measured;
+    slow_.take_cycle(length, slow_time_, frames_.bit_period);
+    while (slow_.block_ready())
+        ready_.push_back(slow_.take_block());
+}
+
 void Decoder::cycle_done(int64_t length, int64_t taken, bool real)
 {
     const uint8_t certainty = filtered_ ? static_cast<uint8_t>(filtered_->bit_certainty * kCertain + 0.5) : kCertain;
     push_cycle(cycles_, length, taken, certainty);
     phantom_cycles_ = real ? 0 : std::min(phantom_cycles_ + 1, kHistoryLength);
+    if (real)
+        take_slow(length);
     if (carried_.active && --carried_.slide_left == 0)
         carry_on();
     if (--slide_left_ > 0)
@@ -343,5 +366,6 @@ size_t Decoder::reading_length() const
 int64_t Decoder::frontier() const
 {
     const int64_t main = reading_length() > 0 ? reader_->started_at : cycles_.samples_measured;
-    return carried_.active ? std::min(main, carried_.block.start_sample) : main;
+    const int64_t with_slow = std::min(main, slow_.frontier(main));
+    return carried_.active ? std::min(with_slow, carried_.block.start_sample) : with_slow;
 }

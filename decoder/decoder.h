@@ -9,6 +9,7 @@
 #include "decoder/decoded_block.h"
 #include "decoder/filtered_measure.h"
 #include "decoder/frames.h"
+#include "decoder/slow_reader.h"
 
 // How a decoder reads: the cycle measure and the bit length's calibration.
 struct DecoderSettings {
@@ -100,6 +101,7 @@ private:
     void cycle_done(int64_t length, int64_t taken, bool real = true);
     void slide(int32_t cycles, bool decode);
     void step(bool at_end);
+    void take_slow(int64_t length);
 
     DecoderSettings settings_;
     int32_t rate_;
@@ -110,6 +112,9 @@ private:
     SignMeasurer sign_;
     std::unique_ptr<FilteredMeasure> filtered_;
     std::unique_ptr<BlockReader> reader_;
+    // Reads 300-baud blocks from the same cycles, beside the 1200-baud reading.
+    SlowReader slow_;
+    int64_t slow_time_ = 0;  // where the slow reader's cycles end: their lengths summed
 
     Phase phase_ = Phase::kPriming;
     int32_t slide_left_ = 0;      // cycles still to measure before the frame window is where it was asked

@@ -224,7 +224,9 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
             BlockOrigin origin{{block.seconds(), ""},
                                {block.end_seconds(), ""},
                                block.repaired_from,
-                               block.bytes_by_vote};
+                               block.bytes_by_vote,
+                               "",
+                               block.reading.baud};
             kept = assembler.take_block(block.bytes(), block.length(), origin) == Placement::kKept;
         }
         note_written(written_before);

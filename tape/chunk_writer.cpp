@@ -51,8 +51,14 @@ void ChunkWriter::write_block_tone()
     write_carrier(kInterBlockCycles);
 }
 
-void ChunkWriter::write_tape_block(const uint8_t* bytes, size_t length)
+void ChunkWriter::write_tape_block(const uint8_t* bytes, size_t length, int32_t baud)
 {
+    // An emulator plays every data chunk at the rate the last encoding chunk named, 1200 before any.
+    if (baud != baud_) {
+        const uint8_t payload[2] = {static_cast<uint8_t>(baud), static_cast<uint8_t>(baud >> 8)};
+        write_chunk(kChunkBaudRate, sizeof payload, payload);
+        baud_ = baud;
+    }
     write_chunk(kChunkData, static_cast<uint32_t>(length), bytes);
 }
 

@@ -20,6 +20,9 @@ constexpr uint8_t kDummyByte = kShortLeadinCycles & 0xFF;
 // The closing chunks repeat the last carrier written; with none written they carry this.
 constexpr uint16_t kNoCarrierWritten = 0;
 
+// The rate a tape's blocks are read at until an encoding chunk names another.
+constexpr int32_t kDefaultBaud = 1200;
+
 constexpr int32_t kLeadinWithDummyByte = 0;
 constexpr int32_t kLeadinLong = 1;
 
@@ -33,12 +36,14 @@ struct ChunkWriter {
     void write_file_start(bool first_file);
     // Before a following block of the same file: the tone between blocks.
     void write_block_tone();
-    // A tape block as read, sync byte first.
-    void write_tape_block(const uint8_t* bytes, size_t length);
+    // A tape block as read, sync byte first, recorded at baud bits a second.
+    void write_tape_block(const uint8_t* bytes, size_t length, int32_t baud = kDefaultBaud);
     // After the last block: tone and gap, both repeating the last tone.
     void write_closing_chunks();
 
 private:
+    int32_t baud_ = kDefaultBaud;  // the rate the data chunks written so far play at
+
     void set_payload(uint16_t value);
     void write_chunk(uint16_t id, uint32_t length, const void* data);
     void write_carrier(uint16_t cycles);

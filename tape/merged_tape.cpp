@@ -46,6 +46,7 @@ bool MergedTape::repair_slot(const TapeSlot& slot, TapeSlot& repaired)
     repaired.bytes.assign(block.bytes(), block.bytes() + block.length());
     repaired.repaired_from = block.repaired_from;
     repaired.bytes_by_vote = block.bytes_by_vote;
+    repaired.baud = block.reading.baud;
     return true;
 }
 
@@ -126,7 +127,7 @@ void MergedTape::write(ChunkWriter& chunks, TapeReport& report)
         // A repaired block is named as such; the damaged readings it was made from are it.
         for (size_t k = 0; k < slot.damaged.size() && !made; ++k)
             report.damaged_read_again_whole();
-        BlockOrigin origin{start, end, slot.repaired_from, slot.bytes_by_vote};
+        BlockOrigin origin{start, end, slot.repaired_from, slot.bytes_by_vote, "", slot.baud};
         if (report.recordings > 1 && slot.readings.size() == 1)
             origin.sole_recording = recording_name(slot.readings[0].recording);
         slot_written[i] = assembler.take_block(slot.bytes.data(), slot.bytes.size(), origin) == Placement::kKept;

@@ -66,6 +66,7 @@ void record_block(PassBlocks& pass, BlockTable& table, const TapePlace& place)
     slot.readings.push_back({pass.recording, seconds, block.end_seconds(), block.reading.decoder});
     slot.repaired_from = block.repaired_from;
     slot.bytes_by_vote = block.bytes_by_vote;
+    slot.baud = block.reading.baud;
     slots.push_back(std::move(slot));
 }
 

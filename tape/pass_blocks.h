@@ -44,6 +44,7 @@ struct TapeSlot {
     std::vector<DamagedReading> damaged;  // damaged blocks here, read again whole when content is set
     size_t repaired_from = 0;             // with content: the readings it was repaired from; 0: read whole
     size_t bytes_by_vote = 0;             // of a repaired block: bytes its readings did not all agree on
+    int32_t baud = 1200;                  // with content: bits a second it was recorded at
 };
 
 // A block's name and number; name_id is the same for the same name.

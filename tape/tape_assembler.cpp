@@ -23,6 +23,7 @@ Placement TapeAssembler::take_block(const uint8_t* bytes, size_t length, const B
     block.number = tape_block_number(bytes, length, 1 + name_length);
     block.last = tape_block_is_last(bytes, length, 1 + name_length);
     block.place = place;
+    block.baud = origin.baud;
     const int32_t number = block.number;
 
     const int cursor_before = plan_.cursor_copy();
@@ -69,7 +70,7 @@ void TapeAssembler::write_block(const PlannedBlock& block, bool starts_copy)
             chunks_->write_file_start(first_file_);
         else
             chunks_->write_block_tone();
-        chunks_->write_tape_block(block.bytes.data(), block.bytes.size());
+        chunks_->write_tape_block(block.bytes.data(), block.bytes.size(), block.baud);
     }
     first_file_ = false;
     ++report_.blocks_written;

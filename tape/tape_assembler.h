@@ -24,6 +24,7 @@ struct BlockOrigin {
     size_t bytes_by_vote = 0;
     // Of several recordings, the one alone that held it whole; empty: not so, or only one recording.
     std::string sole_recording = {};
+    int32_t baud = 1200;  // bits a second it was recorded at
 };
 
 class TapeAssembler {

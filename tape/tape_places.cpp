@@ -150,6 +150,7 @@ bool repair_readings(const std::vector<const TapeBlock*>& readings, TapeBlock& r
     block.end_sample = readings.front()->reading.end_sample;
     block.rate = readings.front()->reading.rate;
     block.decoder = readings.front()->reading.decoder;
+    block.baud = readings.front()->reading.baud;
     for (const TapeBlock* r : readings) {
         block.start_sample = std::min(block.start_sample, r->reading.start_sample);
         block.end_sample = std::max(block.end_sample, r->reading.end_sample);

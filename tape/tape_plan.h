@@ -20,8 +20,9 @@ struct PlannedBlock {
     size_t content_length = 0;   // the bytes that make it, compared to know it read again
     std::string name;
     int32_t number = 0;
-    bool last = false;  // its flag ends its file
-    size_t place = 0;   // the place it lay at, counted in the order they came
+    bool last = false;    // its flag ends its file
+    int32_t baud = 1200;  // bits a second it was recorded at
+    size_t place = 0;     // the place it lay at, counted in the order they came
 };
 
 // One copy of a file: a run of its blocks, from where it began on the tape.

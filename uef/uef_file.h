@@ -20,6 +20,7 @@ constexpr uint16_t kChunkOrigin = 0x0000;
 constexpr uint16_t kChunkData = 0x0100;
 constexpr uint16_t kChunkCarrier = 0x0110;
 constexpr uint16_t kChunkGap = 0x0112;
+constexpr uint16_t kChunkBaudRate = 0x0117;  // the rate the data chunks after it play at
 
 struct UefChunkHeader {
     uint16_t id;

@@ -25,6 +25,7 @@ const char* written_image_fault(const UefImage& image)
         return "the first chunk is not the origin";
     // A gap, and the closing tone, carry the length of the last tone written (0 when none was).
     std::vector<uint8_t> last_tone{0, 0};
+    int baud = 1200;  // as the encoding chunks so far set it
     for (size_t i = 1; i < chunks.size(); ++i) {
         const UefChunk& c = chunks[i];
         if (i + 2 >= chunks.size()) {
@@ -39,6 +40,15 @@ const char* written_image_fault(const UefImage& image)
         } else if (c.id == kChunkGap) {
             if (c.data != last_tone)
                 return "a gap that does not repeat the last tone";
+        } else if (c.id == kChunkBaudRate) {
+            // Only 300 and 1200 baud are read, each named right before the first block at that rate.
+            if (c.data != std::vector<uint8_t>{0x2C, 0x01} && c.data != std::vector<uint8_t>{0xB0, 0x04})
+                return "an encoding chunk that names neither 300 nor 1200 baud";
+            if (chunks[i + 1].id != kChunkData || is_dummy_byte(chunks[i + 1]))
+                return "an encoding chunk that is not right before a block";
+            if (c.data == (baud == 300 ? std::vector<uint8_t>{0x2C, 0x01} : std::vector<uint8_t>{0xB0, 0x04}))
+                return "an encoding chunk that names the rate already in force";
+            baud = c.data[0] == 0x2C ? 300 : 1200;
         } else if (c.id != kChunkData) {
             return "an unexpected chunk id";
         } else if (is_dummy_byte(c)) {

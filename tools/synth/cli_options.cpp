@@ -318,6 +318,11 @@ private:
             if (from >= to)
                 bad(a, args_[i_]);
             o.faults.push_back({Fault::Kind::Repeat, from, to});
+        } else if (a == "--slow") {
+            const auto [from, to] = parse_pair(a, value(a));
+            if (from >= to)
+                bad(a, args_[i_]);
+            o.faults.push_back({Fault::Kind::Slow, from, to});
         } else if (a == "--cut") {
             const auto [block, bytes] = parse_pair(a, value(a));
             s.cut_block = static_cast<int>(block);
@@ -459,6 +464,7 @@ applied in the order given):
   --corrupt BLOCK:OFFSET flip every bit of one byte (OFFSET from the sync byte)
   --drop BLOCK           leave a block out
   --repeat FROM:TO       play blocks FROM..TO-1 again at the end
+  --slow FROM:TO         record blocks FROM..TO-1 at 300 baud
   --cut BLOCK:BYTES      end the recording after BYTES bytes of block BLOCK
 Other:
   --list                 print the blocks: index name number last length

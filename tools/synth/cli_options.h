@@ -26,7 +26,7 @@ struct FileArg {
 
 // A block-list fault, applied in command-line order; indices count the list as it stands.
 struct Fault {
-    enum class Kind { Corrupt, Drop, Repeat } kind;
+    enum class Kind { Corrupt, Drop, Repeat, Slow } kind;
     size_t first = 0;   // block (Corrupt, Drop) or FROM (Repeat)
     size_t second = 0;  // byte offset (Corrupt) or TO (Repeat)
 };

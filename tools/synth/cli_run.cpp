@@ -38,6 +38,12 @@ void apply(const Fault& f, std::vector<Block>& blocks)
     case Fault::Kind::Repeat:
         repeat_blocks(blocks, f.first, f.second);
         break;
+    case Fault::Kind::Slow:
+        if (f.second > blocks.size())
+            throw std::out_of_range("--slow: no such block");
+        for (size_t i = f.first; i < f.second; ++i)
+            blocks[i].baud = 300;
+        break;
     }
 }
 

@@ -26,6 +26,7 @@ std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOpt
         r.carrier(starts_file ? o.first_carrier_cycles : o.carrier_cycles);
 
         const double start = r.seconds();
+        r.set_baud(b.baud);
         if (cutting && i == static_cast<size_t>(o.cut_block)) {
             r.bytes(std::span<const uint8_t>(b.bytes).first(o.cut_bytes));
             if (spans)
@@ -33,6 +34,7 @@ std::vector<float> render_tape(const std::vector<Block>& blocks, const SignalOpt
             return r.take();
         }
         r.bytes(b.bytes);
+        r.set_baud(1200);  // carrier is carrier at any rate
         if (spans)
             spans->push_back({start, r.seconds()});
         if (b.last) {

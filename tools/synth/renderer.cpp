@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 
 namespace synth {
@@ -48,12 +49,21 @@ void Renderer::carrier(int cycles)
 
 void Renderer::bit(bool one)
 {
-    if (one) {
-        cycle(kHighHz);
-        cycle(kHighHz);
-    } else {
-        cycle(kLowHz);
+    for (int cell = 0; cell < cells_per_bit_; ++cell) {
+        if (one) {
+            cycle(kHighHz);
+            cycle(kHighHz);
+        } else {
+            cycle(kLowHz);
+        }
     }
+}
+
+void Renderer::set_baud(int baud)
+{
+    if (baud != 1200 && baud != 300)
+        throw std::invalid_argument("baud must be 1200 or 300");
+    cells_per_bit_ = 1200 / baud;
 }
 
 void Renderer::frame(uint8_t byte)

@@ -33,8 +33,10 @@ public:
     void carrier(int cycles);
     // Appends one cycle of this frequency (at the nominal speed), of any length.
     void cycle(double frequency);
-    // Appends one bit.
+    // Appends one bit, at the rate set_baud set (1200 until then).
     void bit(bool one);
+    // Bits from now on at baud: 1200, or 300 (each bit four times as long).
+    void set_baud(int baud);
     // Appends one byte as a ten-bit frame.
     void frame(uint8_t byte);
     // Appends each byte as a frame, back to back.
@@ -50,6 +52,7 @@ public:
     std::vector<float> take();
 
 private:
+    int cells_per_bit_ = 1;  // cycles of 1200 Hz a 0 bit takes: 1 at 1200 baud, 4 at 300
     // A stretch of recording: a tone cycle or silence.
     struct Piece {
         double start, end;  // in samples of the recording

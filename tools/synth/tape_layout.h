@@ -37,6 +37,7 @@ struct Block {
     std::string name;
     int number = 0;
     bool last = false;
+    int baud = 1200;  // 300: each bit four times as long (four cycles of 1200 Hz, eight of 2400 Hz)
 };
 
 // Cuts f into blocks of up to 256 data bytes (a 0-byte file gives one empty block);
