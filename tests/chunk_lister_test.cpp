@@ -1,6 +1,8 @@
 // The chunk lister, run as users and scripts run it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,7 @@ TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
     }
     const std::string raw = dir.path("t.raw");
     const std::string none = dir.path("none.uef");
+    const std::string no_file = std::strerror(ENOENT);
 
     const std::string off = std::to_string(chunk_at[kAfterIt]);
     const std::string cut_err = "cassora-chunks: " + cut + ": the compressed stream is cut short: it ends after " +
@@ -201,12 +204,12 @@ TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
          plain_cut_err},
         {"a block that fails its checks", {bad}, 3, listing(bad, 15, true, kFault01), bad_err},
         {"not an image", {raw}, 2, "", "cassora-chunks: " + raw + ": not a UEF image\n"},
-        {"no such file", {none}, 2, "", "cassora-chunks: " + none + ": cannot be opened\n"},
+        {"no such file", {none}, 2, "", "cassora-chunks: " + none + ": cannot be opened (" + no_file + ")\n"},
         {"several images: each in turn, and the highest code",
          {image, plain_cut, bad, none},
          3,
          listing(image, 15) + listing(plain_cut, kFault01, false) + listing(bad, 15, true, kFault01),
-         plain_cut_err + bad_err + "cassora-chunks: " + none + ": cannot be opened\n"},
+         plain_cut_err + bad_err + "cassora-chunks: " + none + ": cannot be opened (" + no_file + ")\n"},
         {"a whole image and a damaged one", {half, image}, 2, listing(half, kAfterIt) + listing(image, 15), half_err},
         {"two files", {image, image}, 0, listing(image, 15) + listing(image, 15), ""},
         {"-x of several: each under its name",
@@ -227,18 +230,46 @@ TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
 
 TEST_F(ChunkLister, AWrongCommandLineShowsTheUsage)
 {
-    const std::vector<std::string> cases[] = {
-        {},             // no image named
-        {"-x"},         // -x alone
-        {"-y", image},  // no such option
-        {image, "-x"},  // the option after the image
-        {"--", image},  // no such option either
+    const ProgramRun help = list({"--help"});
+    ASSERT_EQ(help.out.rfind("usage: cassora-chunks", 0), 0u) << help.out;
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;  // the line before the usage; empty: none
+    } cases[] = {
+        {{}, ""},      // no image named
+        {{"-x"}, ""},  // -x alone
+        {{"-y", image}, "cassora-chunks: unknown option -y (an image whose name begins with - is named ./-y)\n"},
+        {{image, "-x"}, "cassora-chunks: -x comes before the images\n"},
+        {{"--", image}, "cassora-chunks: unknown option -- (an image whose name begins with - is named ./--)\n"},
     };
-    for (const std::vector<std::string>& args : cases) {
-        const ProgramRun run = list(args);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const ProgramRun run = list(c.args);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("usage: cassora-chunks", 0), 0u) << run.err;
+        EXPECT_EQ(run.err, c.problem + help.out);
+    }
+}
+
+// Asked for anywhere on the line, the usage and the version go to standard output, and list nothing.
+TEST_F(ChunkLister, HelpAndVersionAnywhere)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* begins;
+    } cases[] = {
+        {{"--help"}, "usage: cassora-chunks [-x] <image.uef>...\n"},
+        {{"-x", image, "--help"}, "usage: cassora-chunks [-x] <image.uef>...\n"},
+        {{"--version"}, "cassora-chunks of Cassora 0.3a, built with zlib "},
+        {{image, "-y", "--version"}, "cassora-chunks of Cassora 0.3a, built with zlib "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramRun run = list(c.args);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find("0110"), std::string::npos) << "a chunk was listed";
     }
 }
 
