@@ -1,9 +1,12 @@
 // The chunk lister, run as users and scripts run it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/block_bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
 #include "tests/support/program_run.h"
@@ -169,6 +172,7 @@ TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
     }
     const std::string raw = dir.path("t.raw");
     const std::string none = dir.path("none.uef");
+    const std::string no_file = std::strerror(ENOENT);
 
     const std::string off = std::to_string(chunk_at[kAfterIt]);
     const std::string cut_err = "cassora-chunks: " + cut + ": the compressed stream is cut short: it ends after " +
@@ -201,12 +205,12 @@ TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
          plain_cut_err},
         {"a block that fails its checks", {bad}, 3, listing(bad, 15, true, kFault01), bad_err},
         {"not an image", {raw}, 2, "", "cassora-chunks: " + raw + ": not a UEF image\n"},
-        {"no such file", {none}, 2, "", "cassora-chunks: " + none + ": cannot be opened\n"},
+        {"no such file", {none}, 2, "", "cassora-chunks: " + none + ": cannot be opened (" + no_file + ")\n"},
         {"several images: each in turn, and the highest code",
          {image, plain_cut, bad, none},
          3,
          listing(image, 15) + listing(plain_cut, kFault01, false) + listing(bad, 15, true, kFault01),
-         plain_cut_err + bad_err + "cassora-chunks: " + none + ": cannot be opened\n"},
+         plain_cut_err + bad_err + "cassora-chunks: " + none + ": cannot be opened (" + no_file + ")\n"},
         {"a whole image and a damaged one", {half, image}, 2, listing(half, kAfterIt) + listing(image, 15), half_err},
         {"two files", {image, image}, 0, listing(image, 15) + listing(image, 15), ""},
         {"-x of several: each under its name",
@@ -227,18 +231,46 @@ TEST_F(DamagedImages, ListWhatStandsBeforeTheDamageAndSayWhereTheyStop)
 
 TEST_F(ChunkLister, AWrongCommandLineShowsTheUsage)
 {
-    const std::vector<std::string> cases[] = {
-        {},             // no image named
-        {"-x"},         // -x alone
-        {"-y", image},  // no such option
-        {image, "-x"},  // the option after the image
-        {"--", image},  // no such option either
+    const ProgramRun help = list({"--help"});
+    ASSERT_EQ(help.out.rfind("usage: cassora-chunks", 0), 0u) << help.out;
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;  // the line before the usage; empty: none
+    } cases[] = {
+        {{}, ""},      // no image named
+        {{"-x"}, ""},  // -x alone
+        {{"-y", image}, "cassora-chunks: unknown option -y (an image whose name begins with - is named ./-y)\n"},
+        {{image, "-x"}, "cassora-chunks: -x comes before the images\n"},
+        {{"--", image}, "cassora-chunks: unknown option -- (an image whose name begins with - is named ./--)\n"},
     };
-    for (const std::vector<std::string>& args : cases) {
-        const ProgramRun run = list(args);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const ProgramRun run = list(c.args);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("usage: cassora-chunks", 0), 0u) << run.err;
+        EXPECT_EQ(run.err, c.problem + help.out);
+    }
+}
+
+// Asked for anywhere on the line, the usage and the version go to standard output, and list nothing.
+TEST_F(ChunkLister, HelpAndVersionAnywhere)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* begins;
+    } cases[] = {
+        {{"--help"}, "usage: cassora-chunks [-x] <image.uef>...\n"},
+        {{"-x", image, "--help"}, "usage: cassora-chunks [-x] <image.uef>...\n"},
+        {{"--version"}, "cassora-chunks of Cassora 0.3a, built with zlib "},
+        {{image, "-y", "--version"}, "cassora-chunks of Cassora 0.3a, built with zlib "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramRun run = list(c.args);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find("0110"), std::string::npos) << "a chunk was listed";
     }
 }
 
@@ -281,6 +313,103 @@ TEST_F(DamagedImages, ReadFromStandardInput)
             EXPECT_TRUE(matches(run.err, c.err)) << run.err;
         }
     }
+}
+
+// A frame a byte, as an explicit bits chunk holds them: the count byte (its
+// own 8 bits with the unused ones at the end), then the bits, least significant first.
+std::vector<uint8_t> in_frames(const std::vector<uint8_t>& bytes, bool stop = true)
+{
+    std::vector<bool> bits;
+    for (uint8_t byte : bytes) {
+        bits.push_back(false);
+        for (int bit = 0; bit < 8; ++bit)
+            bits.push_back((byte >> bit) & 1);
+        bits.push_back(stop);
+    }
+    std::vector<uint8_t> chunk(1 + (bits.size() + 7) / 8, 0);
+    chunk[0] = static_cast<uint8_t>(chunk.size() * 8 - bits.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        chunk[1 + i / 8] |= static_cast<uint8_t>(bits[i] << (i % 8));
+    return chunk;
+}
+
+std::vector<uint8_t> joined(std::vector<uint8_t> head, const std::vector<uint8_t>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// Chunks that images made elsewhere hold: each named, with what it carries.
+TEST(ChunkListerOfOtherImages, NamesEachChunkAndWhatItCarries)
+{
+    const std::vector<uint8_t> block = make_block("CALL", 0, std::vector<uint8_t>(25, 0x33), 0x80);
+    std::vector<uint8_t> bad = make_block("BAD", 1, std::vector<uint8_t>(9, 0x44));
+    bad[12] ^= 0x01;  // a header byte: its CRC fails
+    const std::string whole_block = "block CALL 00, 25 data bytes, last of its file";
+    struct Row {
+        const char* what;
+        UefChunk chunk;
+        std::string line;  // after the id and length
+    } rows[] = {
+        {"a carrier tone with a dummy byte",
+         {0x0111, {0x60, 0x09, 0x2c, 0x01}},
+         "carrier tone 2400, dummy byte aa, carrier tone 300"},
+        {"a gap in seconds, as a float", {0x0116, {0x00, 0x00, 0xc0, 0x3f}}, "gap 1.500 s"},
+        {"a baud rate", {0x0117, {0x2c, 0x01}}, "baud rate 300"},
+        {"8N1 packets holding a block", {0x0104, joined({8, 'N', 1}, block)}, "format 8N1, " + whole_block},
+        // A negative stop bit count: that many, and an extra short wave.
+        {"8N1 with an extra short wave",
+         {0x0104, joined({8, 'N', 0xff}, block)},
+         "format 8N1 and an extra short wave, " + whole_block},
+        {"packets of 7 bits", {0x0104, {7, 'E', 2, 1, 2, 3, 4, 5}}, "format 7E2, 5 packets"},
+        {"a block in explicit 8N1 frames",
+         {0x0102, in_frames(block)},
+         "explicit bits " + std::to_string(10 * block.size()) + ", " + std::to_string(block.size()) +
+             " frames of 8N1: " + whole_block},
+        {"explicit bits that are no frames",
+         {0x0102, in_frames({0x2a, 0x01}, false)},
+         "explicit bits 20, not whole frames of 8N1"},
+        // 1 a high tone cycle, 0 a low one, most significant bit first.
+        {"security cycles",
+         {0x0114, {13, 0, 0, 'W', 'W', 0x36, 0xd8}},
+         "security cycles 13, first whole, last whole: 0011011011011"},
+        {"more security cycles than a line shows",
+         {0x0114, joined({70, 0, 0, 'P', 'P'}, std::vector<uint8_t>(9, 0xf0))},
+         "security cycles 70, first a pulse, last a pulse: "
+         "1111000011110000111100001111000011110000111100001111000011110000 and 6 more"},
+        {"security cycles past the chunk's end",
+         {0x0114, {17, 0, 0, 'W', 'W', 0xff, 0xff}},
+         "security cycles 17, first whole, last whole, more than its 16 bits hold"},
+        {"bytes after a block's data CRC",
+         {0x0100, joined(block, {0xaa, 0x55})},
+         whole_block + ", 2 bytes after its data CRC"},
+        // Last: the error line names where its chunk begins.
+        {"a block that fails its checks, in packets",
+         {0x0104, joined({8, 'N', 1}, bad)},
+         "format 8N1, block BAD 01, 9 data bytes, FAILS the block checks"},
+    };
+    std::vector<UefChunk> chunks;
+    size_t at = 12;  // after the image's header
+    size_t last_at = 0;
+    for (const Row& r : rows) {
+        last_at = at;
+        at += 6 + r.chunk.data.size();
+        chunks.push_back(r.chunk);
+    }
+    TempDir dir;
+    const std::string image = dir.write("other.uef", uef_bytes(chunks));
+    const ProgramRun run = list({image});
+    EXPECT_EQ(run.exit_code, 3);
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), std::size(rows) + 1) << run.out;
+    EXPECT_EQ(lines[0], image + ": UEF 0.5, not compressed, " + std::to_string(std::size(rows)) + " chunks");
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%04x %6zu  ", rows[i].chunk.id, rows[i].chunk.data.size());
+        EXPECT_EQ(lines[i + 1], head + rows[i].line) << rows[i].what;
+    }
+    EXPECT_EQ(run.err, "cassora-chunks: " + image + ": block BAD 01 at byte " + std::to_string(last_at) +
+                           " fails the block checks\n");
 }
 
 }  // namespace

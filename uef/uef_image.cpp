@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "uef/image_stream.h"
@@ -84,7 +85,7 @@ bool read_uef_image(const std::string& path, UefImage& image, std::string& probl
     image = UefImage{};
     FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
-        problem = "cannot be opened";
+        problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
         return false;
     }
     const bool whole = read_uef_image(in, image, problem);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
+
+#include "driver/command_line.h"
 #include "platform/system.h"
 #include "tape/chunk_listing.h"
 #include "uef/uef_image.h"
@@ -17,15 +20,26 @@ constexpr int kExitDamaged = 2;
 constexpr int kExitBadBlock = 3;
 
 constexpr const char* kStandardInput = "-";
+constexpr const char* kHexOption = "-x";
 
-int usage()
+constexpr const char kUsage[] =
+    "usage: cassora-chunks [-x] <image.uef>...\n"
+    "Lists the chunks of UEF images (gzip-compressed or plain), one a line; - reads standard input.\n"
+    "\t-x prints id, length and the data in hexadecimal, for scripts\n"
+    "\t--help shows this, --version the version\n";
+
+// A wrong command line: what is wrong, when there is more to say than the usage, then the usage.
+int usage(const std::string& problem = "")
 {
-    std::fputs(
-        "usage: cassora-chunks [-x] <image.uef>...\n"
-        "Lists the chunks of UEF images (gzip-compressed or plain), one a line; - reads standard input.\n"
-        "\t-x prints id, length and the data in hexadecimal, for scripts\n",
-        stderr);
+    if (!problem.empty())
+        std::fprintf(stderr, "cassora-chunks: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
     return kExitUsage;
+}
+
+bool is_option(const char* word)
+{
+    return word[0] == '-' && std::strcmp(word, kStandardInput) != 0;
 }
 
 // Lists one image; its exit code. named: each image's lines follow its name, as of several.
@@ -63,13 +77,28 @@ int list_image(const char* name, bool hex, bool named)
 int main(int argc, char** argv)
 {
     use_binary_standard_streams();
-    const bool hex = argc > 1 && std::strcmp(argv[1], "-x") == 0;
+    // Asked for anywhere on the line, as the program's own are.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return kExitWhole;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("cassora-chunks of %s, built with zlib %s\n", kVersionText, zlibVersion());
+            return kExitWhole;
+        }
+    }
+    const bool hex = argc > 1 && std::strcmp(argv[1], kHexOption) == 0;
     const int first = hex ? 2 : 1;
+    for (int i = first; i < argc; ++i) {
+        if (std::strcmp(argv[i], kHexOption) == 0)
+            return usage("-x comes before the images");
+        if (is_option(argv[i]))
+            return usage(std::string("unknown option ") + argv[i] + " (an image whose name begins with - is named ./" +
+                         argv[i] + ")");
+    }
     if (first >= argc)
         return usage();
-    for (int i = first; i < argc; ++i)
-        if (argv[i][0] == '-' && std::strcmp(argv[i], kStandardInput) != 0)
-            return usage();
 
     int code = kExitWhole;
     for (int i = first; i < argc; ++i)
