@@ -183,12 +183,14 @@ bool Decoder::take_queued(bool real)
 }
 
 // The slow reader times its cycles by their lengths, which the filtered
-// measure hands out a little behind the samples; where they drift far from
-// the samples (silence, a flush), they are set back on them.
+// measure hands out some cells behind the samples, by a lag that wanders
+// with its clock; they are set back on the samples only while no frame is
+// being read, where that cannot tear one apart.
 void Decoder::take_slow(int64_t length)
 {
+    constexpr int64_t kDriftCells = 8;
     slow_time_ += length;
-    if (std::llabs(slow_time_ - cycles_.samples_measured) > 8 * static_cast<int64_t>(frames_.bit_period) + 1)
+    if (slow_.idle() && std::llabs(slow_time_ - cycles_.samples_measured) > kDriftCells * frames_.bit_period + 1)
         slow_time_ = cycles_.samples_measured;
     slow_.take_cycle(length, slow_time_, frames_.bit_period);
     while (slow_.block_ready())

@@ -30,6 +30,8 @@ public:
     void finish();
     bool block_ready() const { return !ready_.empty(); }
     DecodedBlock take_block();
+    // No frame or block is being read: the reader waits for carrier.
+    bool idle() const { return state_ == State::kSeekCarrier; }
     // No reading handed out from now on begins before this sample; now when none is under way.
     int64_t frontier(int64_t now) const;
 
