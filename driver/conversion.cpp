@@ -169,6 +169,15 @@ void end_map(ConversionResult& result, const Settings& settings)
     result.map.image = settings.output_name ? settings.output_name : "";
     result.map.outcome = map_outcome(result.report, result.blocks_written > 0);
     add_missing_blocks(result.map, result.report);
+    add_unread_signal(result.map, result.report);
+}
+
+// Stretches of tape signal of a recording (named recording, of several) that gave no block.
+void note_unread_signal(const RecordingReader& reader, const std::string& recording, ConversionResult& result)
+{
+    for (const SignalStretch& s : reader.unread_signal())
+        result.report.unread_signal.push_back({{s.start, recording}, {s.end, recording}});
+    result.facts.unread_signal = !result.report.unread_signal.empty();
 }
 
 ConversionResult convert_one(RunInput& input, const Settings& settings, const RunOutput& output)
@@ -240,6 +249,7 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     result.facts = facts_of(source, settings);
     result.facts.silent = reader.silent();
     result.facts.empty = reader.empty();
+    note_unread_signal(reader, "", result);
     source.close();
 
     result.blocks_written = result.report.blocks_written;
@@ -297,6 +307,7 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
         result.facts = facts_of(source, settings);
         result.facts.silent = reader.silent();
         result.facts.empty = reader.empty();
+        note_unread_signal(reader, input.name, result);
         source.close();
         if (i > 0 && !merged.shares_a_block(pass))
             std::fprintf(output.notes,

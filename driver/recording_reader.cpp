@@ -12,7 +12,8 @@ namespace {
 constexpr size_t kReadSamples = 4096;
 }  // namespace
 
-RecordingReader::RecordingReader(const Settings& settings, int32_t rate) : places_(settings.measures().size() > 1)
+RecordingReader::RecordingReader(const Settings& settings, int32_t rate)
+    : places_(settings.measures().size() > 1), rate_(rate)
 {
     for (CycleMeasure measure : settings.measures()) {
         DecoderSettings d = settings.decoder;
@@ -36,6 +37,7 @@ void RecordingReader::hand_on(const std::function<void(const TapePlace&)>& take,
     for (TapePlace& place : all ? places_.take_all() : places_.take_settled(frontier)) {
         // Decided before the block is written, so that it is written in its place.
         repair_place(place);
+        placed_.emplace_back(place.block().reading.start_sample, place.block().reading.end_sample);
         take(place);
     }
 }
@@ -71,13 +73,16 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         if (status)
             status->take(samples.data(), static_cast<uint32_t>(count), hearing());
         if (!track_) {
+            // Fed a capture buffer's worth at a time, so that what is heard is known for each.
             feed(samples.data(), count);
+            note_heard(samples.data(), count);
         } else {
             // Fed a tenth of a second at most at a time, so that what is heard is known for each.
             for (size_t done = 0; done < count;) {
                 const size_t part = std::min(count - done, track_->room());
                 feed(samples.data() + done, part);
                 track_->take(samples.data() + done, part, hears_tape());
+                note_heard(samples.data() + done, part);
                 done += part;
             }
         }
@@ -93,6 +98,39 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         }
     }
     hand_on(take, true);
+}
+
+void RecordingReader::note_heard(const int8_t* samples, size_t count)
+{
+    const int64_t start = samples_read_;
+    samples_read_ += static_cast<int64_t>(count);
+    // A measure's frames stand still through silence, which brings it no cycle: silence is never signal.
+    const InputLevel level = input_level(samples, static_cast<uint32_t>(count));
+    if (count == 0 || level.highest - level.lowest < 2 * kSilentBelow || !hears_tape())
+        return;
+    // Signal broken by less than half a second is one stretch: a drop of the tone, a gap between blocks.
+    const int64_t join = rate_ / 2;
+    if (!heard_.empty() && start - heard_.back().second <= join)
+        heard_.back().second = samples_read_;
+    else
+        heard_.emplace_back(start, samples_read_);
+}
+
+std::vector<SignalStretch> RecordingReader::unread_signal() const
+{
+    std::vector<SignalStretch> unread;
+    if (rate_ <= 0)
+        return unread;
+    for (const auto& [start, end] : heard_) {
+        if (end - start <= rate_)
+            continue;
+        const bool placed = std::any_of(placed_.begin(), placed_.end(), [&, start = start, end = end](const auto& p) {
+            return p.first < end && p.second > start;
+        });
+        if (!placed)
+            unread.push_back({static_cast<double>(start) / rate_, static_cast<double>(end) / rate_});
+    }
+    return unread;
 }
 
 bool RecordingReader::silent() const

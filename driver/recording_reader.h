@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "decoder/decoder.h"
@@ -10,6 +11,12 @@
 #include "map/signal_track.h"
 #include "sources/sound_source.h"
 #include "tape/tape_places.h"
+
+// A stretch of a recording, in seconds from its start.
+struct SignalStretch {
+    double start;
+    double end;
+};
 
 // Reads one recording with the measures the settings ask for, side by side:
 // one decoder each, all fed the same samples as the source hands them over,
@@ -31,6 +38,9 @@ public:
     bool empty() const { return highest_ < lowest_; }
     // From now on the samples read are summed up into track too, a tenth of a second at a time.
     void keep_track(SignalTrack* track) { track_ = track; }
+    // After read: the stretches of tape signal (carrier, or a block being
+    // read) of over a second that no place lay in, in seconds from the start.
+    std::vector<SignalStretch> unread_signal() const;
 
 private:
     void feed(const int8_t* samples, size_t count);
@@ -41,6 +51,13 @@ private:
     std::vector<std::unique_ptr<Decoder>> decoders_;
     int lowest_ = 127;    // the lowest sample read
     int highest_ = -128;  // the highest
+    void note_heard(const int8_t* samples, size_t count);
+
     PlaceGatherer places_;
     SignalTrack* track_ = nullptr;
+    int32_t rate_;
+    int64_t samples_read_ = 0;
+    // Where tape signal was heard, in samples, stretches closer than a moment joined; and where places lay.
+    std::vector<std::pair<int64_t, int64_t>> heard_;
+    std::vector<std::pair<int64_t, int64_t>> placed_;
 };

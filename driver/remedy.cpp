@@ -35,6 +35,10 @@ std::string no_block_remedy(const RemedyFacts& f)
     if (f.silent)
         return "The recording is silent: no sound of a tape is in it (check that the tape played, and the cable "
                "and the volume when it was recorded).";
+    // Tape signal in plenty but not one block: not the level, but a format the blocks are not in.
+    if (f.unread_signal)
+        return "It holds tape signal that gave no block (named above): a loader's own format or a protected "
+               "tape, which is not read as blocks.";
     if (f.input == Input::kRaw)
         return "It was read as raw " + std::string(f.raw_signed ? "signed" : "unsigned") + " 8-bit samples at " +
                std::to_string(f.raw_rate) +

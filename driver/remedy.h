@@ -19,8 +19,9 @@ struct RemedyFacts {
     int32_t other_channel = -1;
     int used_channel_peak = 0;
     int other_channel_peak = 0;
-    bool silent = false;  // every sample read lay within a silent span
-    bool empty = false;   // not one sample was read
+    bool silent = false;         // every sample read lay within a silent span
+    bool empty = false;          // not one sample was read
+    bool unread_signal = false;  // tape signal was heard that gave no block
 };
 
 // When no tape block was read whole, the one piece of advice likeliest to

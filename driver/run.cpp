@@ -114,6 +114,7 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
                         : std::to_string(damaged) + (damaged == 1 ? " damaged block" : " damaged blocks") + " seen") +
                    ")",
                kExitNoBlock);
+        result.report.print_unread_signal(stderr);
         std::fprintf(stderr, "%s\n", no_block_remedy(result.facts).c_str());
         return kExitNoBlock;
     }

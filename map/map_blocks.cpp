@@ -146,6 +146,16 @@ void add_missing_blocks(RunMap& map, const TapeReport& report)
     }
 }
 
+void add_unread_signal(RunMap& map, const TapeReport& report)
+{
+    for (const UnreadSignal& u : report.unread_signal) {
+        const std::string text =
+            "tape signal from " + where(u.start) + " to " + recording_position(u.end.seconds) + " gave no block";
+        if (RecordingMap* recording = recording_named(map, u.start.recording))
+            recording->blocks.push_back({MapState::kMissing, u.start.seconds, u.end.seconds, "", -1, 0, text});
+    }
+}
+
 std::string map_outcome(const TapeReport& report, bool image_written)
 {
     if (!image_written)
@@ -153,8 +163,9 @@ std::string map_outcome(const TapeReport& report, bool image_written)
     const std::vector<std::string> incomplete = report.incomplete_names();
     const size_t files = report.copies.size();
     std::string text = std::to_string(files) + (files == 1 ? " file" : " files");
+    const std::string unread = report.unread_signal.empty() ? "" : "; tape signal gave no block";
     if (incomplete.empty())
-        return text + (files == 1 ? ", whole" : ", every one whole");
+        return text + (files == 1 ? ", whole" : ", every one whole") + unread;
     // The title stays one line: the report names them all.
     constexpr size_t kNamed = 4;
     text += "; incomplete: ";
@@ -162,5 +173,5 @@ std::string map_outcome(const TapeReport& report, bool image_written)
         text += (i == 0 ? "" : ", ") + map_shown_name(incomplete[i]);
     if (incomplete.size() > kNamed)
         text += " and " + std::to_string(incomplete.size() - kNamed) + " more";
-    return text;
+    return text + unread;
 }

@@ -18,6 +18,8 @@ MapBlock map_block_of_place(const TapePlace& place, bool written);
 void add_merged_blocks(RunMap& map, const MergedTape& merged);
 // The missing blocks the report gives a stretch for, each into the map of the recording it lies in.
 void add_missing_blocks(RunMap& map, const TapeReport& report);
+// The stretches of tape signal that gave no block, each into the map of the recording it lies in, drawn as missing.
+void add_unread_signal(RunMap& map, const TapeReport& report);
 // The outcome the map's title gives: "3 files, every one whole", the
 // incomplete files, or that no image was written.
 std::string map_outcome(const TapeReport& report, bool image_written);

@@ -142,7 +142,7 @@ void TapeReport::sole_reading(int copy, const std::string& name, int32_t number,
 
 bool TapeReport::incomplete() const
 {
-    return !incomplete_files().empty();
+    return !incomplete_files().empty() || !unread_signal.empty();
 }
 
 void TapeReport::print(FILE* out, const char* image_name) const
@@ -151,7 +151,7 @@ void TapeReport::print(FILE* out, const char* image_name) const
     const std::string from = recordings > 1 ? " from " + std::to_string(recordings) + " recordings" : "";
     std::fprintf(out, "Wrote %s%s: %s in %s", image_name, from.c_str(), counted(copies.size(), "file", "files").c_str(),
                  counted(blocks_written, "block", "blocks").c_str());
-    if (files.empty())
+    if (!incomplete())
         std::fputs("; every file came through whole.\n", out);
     else
         std::fprintf(out, "; incomplete:\n");
@@ -169,6 +169,7 @@ void TapeReport::print(FILE* out, const char* image_name) const
         listed += positions.size();
         std::fputc('\n', out);
     }
+    print_unread_signal(out);
     if (!repaired.empty())
         std::fputs("Repaired from damaged readings (check these):\n", out);
     for (const RepairedBlock& r : repaired)
@@ -186,6 +187,14 @@ void TapeReport::print(FILE* out, const char* image_name) const
     if (others > 0)
         std::fprintf(out, "%s: noise between files, or read again whole.\n",
                      counted(others, "other damaged block", "other damaged blocks").c_str());
+}
+
+// Signal of a loader's own format, or a block no measure found the start of: the tape holds more than the image.
+void TapeReport::print_unread_signal(FILE* out) const
+{
+    for (const UnreadSignal& u : unread_signal)
+        std::fprintf(out, "  tape signal from %s to %s gave no block\n", where(u.start).c_str(),
+                     recording_position(u.end.seconds).c_str());
 }
 
 std::string recording_position(double seconds)

@@ -67,6 +67,12 @@ struct SoleReading {
     double seconds;  // where the first of them lies in it
 };
 
+// A stretch of tape signal of a recording from which no block was read.
+struct UnreadSignal {
+    RecordingPlace start;
+    RecordingPlace end;
+};
+
 // A block the report gives as missing, with the stretch where it must lie.
 struct MissingBlock {
     std::string name;
@@ -83,9 +89,10 @@ struct TapeReport {
     RecordingPlace last_end;       // where the last place seen ended
     // When the image was merged from several recordings:
     size_t recordings = 1;
-    std::vector<SoleReading> sole;        // in tape order
-    size_t damaged_read_again = 0;        // damaged in one recording, whole in another
-    std::vector<RepairedBlock> repaired;  // in the order written
+    std::vector<SoleReading> sole;            // in tape order
+    size_t damaged_read_again = 0;            // damaged in one recording, whole in another
+    std::vector<RepairedBlock> repaired;      // in the order written
+    std::vector<UnreadSignal> unread_signal;  // in the order of the recordings
 
     // The block just written was repaired from readings damaged all.
     void block_repaired(const std::string& name, int32_t number, size_t readings, size_t bytes_by_vote);
@@ -96,7 +103,7 @@ struct TapeReport {
 
     // True when name is a file seen only damaged.
     bool is_unwritten(const std::string& name) const;
-    // True when any file seen did not reach the image whole.
+    // True when any file seen did not reach the image whole, or tape signal gave no block.
     bool incomplete() const;
     // The names of the files that did not reach the image whole, in the report's order.
     std::vector<std::string> incomplete_names() const;
@@ -105,6 +112,8 @@ struct TapeReport {
     // The closing report for the image image_name: what it holds, every
     // incomplete file, and where its damaged blocks lie.
     void print(FILE* out, const char* image_name) const;
+    // A line for each stretch of tape signal that gave no block.
+    void print_unread_signal(FILE* out) const;
 
 private:
     bool has_whole_copy(const std::string& name) const;
