@@ -61,6 +61,8 @@ public:
 
     // Bytes of the block being read now; 0 between blocks.
     size_t reading_length() const;
+    // A 300-baud frame or block is being read now.
+    bool reading_slow() const { return !slow_.idle(); }
     const uint8_t* reading_bytes() const { return reader_->block_buffer; }
     const FrameState& frames() const { return frames_; }
     const CycleHistory& cycles() const { return cycles_; }

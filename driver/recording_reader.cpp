@@ -57,7 +57,7 @@ void RecordingReader::feed(const int8_t* samples, size_t count)
 bool RecordingReader::hears_tape() const
 {
     for (const auto& decoder : decoders_)
-        if (decoder->frames().carrier_detected || decoder->reading_length() > 0)
+        if (decoder->frames().carrier_detected || decoder->reading_length() > 0 || decoder->reading_slow())
             return true;
     return false;
 }
