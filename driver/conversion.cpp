@@ -140,6 +140,9 @@ RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
 
 void print_line(const RunOutput& output, const std::string& line, const RecordingReader& reader)
 {
+    // Once a line could not be written (its reader went away), none is tried again.
+    if (std::ferror(output.progress))
+        return;
     if (output.status)
         output.status->before_line();
     std::fputs(line.c_str(), output.progress);

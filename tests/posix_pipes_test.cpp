@@ -1,6 +1,7 @@
-// The program in POSIX pipelines: a WAV through a FIFO, a reader that goes
+// The program in POSIX pipelines: a WAV through a FIFO, readers that go
 // away, and standard output on a terminal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -80,6 +81,63 @@ TEST(PosixPipes, ATerminalIsRefused)
               "ERROR : will not write the image to standard output: it is a terminal "
               "(send it to a file or a pipe, or name the image with -o)\n");
     EXPECT_EQ(terminal.drain(), "");
+}
+
+// Runs cassora with args, its standard output a pipe whose reader went away
+// before it started (so every progress line meets a closed pipe, as after
+// `| head -1`), its standard error to err.
+ChildResult run_with_reader_gone(const std::vector<std::string>& args, const std::string& err)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    close(ends[0]);
+    ChildSetup setup;
+    setup.args = {CASSORA_BINARY};
+    setup.args.insert(setup.args.end(), args.begin(), args.end());
+    setup.stdout_fd = ends[1];
+    setup.stderr_path = err;
+    const ChildResult result = run_child(setup, std::chrono::seconds(60));
+    close(ends[1]);
+    return result;
+}
+
+// A reader of the progress lines that goes away does not end the run: the
+// image and the report are those of a run whose progress lines went to a file.
+TEST(PosixPipes, AProgressReaderThatGoesAwayLeavesTheRunWhole)
+{
+    const struct Row {
+        const char* what;
+        std::vector<std::string> recordings;
+    } rows[] = {
+        // Written block by block as it is read.
+        {"one recording", {"t.wav"}},
+        // Written from the merge once both are read.
+        {"two recordings merged", {"t.wav", "t.raw"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        dir.write("t.wav", small_tape().wav({.bits = 16, .channels = 2}));
+        dir.write("t.raw", small_tape().raw());
+        std::vector<std::string> args;
+        for (const std::string& recording : r.recordings)
+            args.insert(args.end(), {"-i", dir.path(recording)});
+        args.insert(args.end(), {"-o", dir.path("out.uef")});
+
+        const ProgramRun into_file = run_cassora(args);
+        ASSERT_EQ(into_file.exit_code, 0) << into_file.err;
+        ASSERT_NE(into_file.out.find("Found :"), std::string::npos) << "no progress line to lose";
+        std::filesystem::rename(dir.path("out.uef"), dir.path("file.uef"));
+
+        const ChildResult gone = run_with_reader_gone(args, dir.path("err"));
+        ASSERT_TRUE(gone.exited) << "ended by a signal";
+        EXPECT_EQ(gone.code, 0);
+        EXPECT_EQ(read_text(dir.path("err")), into_file.err);
+        EXPECT_TRUE(system_gzip_accepts(dir.path("out.uef")));
+        EXPECT_EQ(decompressed(dir.path("out.uef")), decompressed(dir.path("file.uef")));
+        EXPECT_FALSE(file_exists(dir.path("out.uef.partial")));
+    }
 }
 
 }  // namespace
