@@ -18,6 +18,11 @@ void ignore_broken_pipe();
 int duplicate_standard_output();
 // Points fd at the null device, so that what is still written to it goes nowhere; false on failure.
 bool send_to_null_device(int fd);
+// True when name, given for the image, is standard output by a path of the
+// system's: /dev/fd/1, or any path to the pipe, FIFO or socket that standard
+// output is (a file or a device named by its own path stays that file).
+// Never on Windows, where standard output has no path.
+bool leads_to_standard_output(const char* name);
 
 // True when stream writes to a terminal (a console on Windows), where a line
 // may be drawn over in place.

@@ -55,6 +55,18 @@ bool send_to_null_device(int fd)
     return sent;
 }
 
+bool leads_to_standard_output(const char* name)
+{
+    // The system's own name for the descriptor, whatever it is open on.
+    if (std::strcmp(name, "/dev/fd/1") == 0)
+        return true;
+    struct stat out {};
+    struct stat named {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || !(S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode)))
+        return false;
+    return stat(name, &named) == 0 && named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 bool is_terminal(FILE* stream)
 {
     return isatty(fileno(stream)) == 1;

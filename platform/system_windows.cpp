@@ -48,6 +48,12 @@ bool send_to_null_device(int fd)
     return sent;
 }
 
+// Standard output has no path here: only "-" and /dev/stdout name it.
+bool leads_to_standard_output(const char*)
+{
+    return false;
+}
+
 namespace {
 // The console screen stream writes to; false when it writes elsewhere (NUL is a character device too).
 bool console_screen(FILE* stream, CONSOLE_SCREEN_BUFFER_INFO& info)

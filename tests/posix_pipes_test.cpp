@@ -1,5 +1,5 @@
 // The program in POSIX pipelines: a WAV through a FIFO, readers that go
-// away, and standard output on a terminal.
+// away, standard output by its other names, and on a terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
@@ -63,24 +64,27 @@ TEST(PosixPipes, AReaderThatGoesAwayIsAWriteError)
         << read_text(dir.path("err"));
 }
 
-// Standard output on a terminal is refused before anything is read.
+// Standard output on a terminal is refused before anything is read, by any of its names.
 TEST(PosixPipes, ATerminalIsRefused)
 {
-    TempDir dir;
-    PseudoTerminal terminal;
-    ASSERT_TRUE(terminal.ok());
-    const std::string wav = dir.write("t.wav", small_tape().wav({.bits = 16, .channels = 2}));
-    ChildSetup setup;
-    setup.args = {CASSORA_BINARY, "-i", wav, "-o", "-"};
-    setup.stdout_path = terminal.name;
-    setup.stderr_path = dir.path("err");
-    const ChildResult result = run_child(setup, std::chrono::seconds(30));
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.code, 4);
-    EXPECT_EQ(read_text(dir.path("err")),
-              "ERROR : will not write the image to standard output: it is a terminal "
-              "(send it to a file or a pipe, or name the image with -o)\n");
-    EXPECT_EQ(terminal.drain(), "");
+    for (const char* image : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(image);
+        TempDir dir;
+        PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok());
+        const std::string wav = dir.write("t.wav", small_tape().wav({.bits = 16, .channels = 2}));
+        ChildSetup setup;
+        setup.args = {CASSORA_BINARY, "-i", wav, "-o", image};
+        setup.stdout_path = terminal.name;
+        setup.stderr_path = dir.path("err");
+        const ChildResult result = run_child(setup, std::chrono::seconds(30));
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 4);
+        EXPECT_EQ(read_text(dir.path("err")),
+                  "ERROR : will not write the image to standard output: it is a terminal "
+                  "(send it to a file or a pipe, or name the image with -o)\n");
+        EXPECT_EQ(terminal.drain(), "");
+    }
 }
 
 // Runs cassora with args, its standard output a pipe whose reader went away
@@ -139,5 +143,67 @@ TEST(PosixPipes, AProgressReaderThatGoesAwayLeavesTheRunWhole)
         EXPECT_FALSE(file_exists(dir.path("out.uef.partial")));
     }
 }
+
+// Where standard output goes when the image is named by another of its names.
+enum class Into { kPipe, kFifo, kFile };
+
+struct OtherName {
+    const char* what;
+    const char* image;  // -o's word; null: the FIFO that standard output goes to, by its own name
+    Into into;
+};
+CASSORA_PRINT_ROW_AS_WHAT(OtherName)
+
+class StandardOutputByAnotherName : public ::testing::TestWithParam<OtherName> {};
+
+// The image alone goes to standard output, the progress lines to standard
+// error, as with -o -, and the image is the one a file by name gets.
+TEST_P(StandardOutputByAnotherName, IsStandardOutput)
+{
+    const OtherName& c = GetParam();
+    TempDir dir;
+    const std::string wav = dir.write("t.wav", small_tape().wav({.bits = 16, .channels = 2}));
+    const std::string out = dir.path("out"), err = dir.path("err"), code = dir.path("code");
+    const std::string fifo = dir.path("out.fifo");
+    const std::string image = c.image ? c.image : fifo;
+    const std::string cassora = shell_quote(CASSORA_BINARY) + " -i " + shell_quote(wav) + " -o " + shell_quote(image) +
+                                " 2>" + shell_quote(err);
+    std::string command;
+    switch (c.into) {
+    case Into::kPipe:
+        command = "{ " + cassora + "; echo $? >" + shell_quote(code) + "; } | cat >" + shell_quote(out);
+        break;
+    case Into::kFifo:
+        ASSERT_EQ(run_shell("mkfifo " + shell_quote(fifo)), 0);
+        command = "cat " + shell_quote(fifo) + " >" + shell_quote(out) + " & " + cassora + " >" + shell_quote(fifo) +
+                  "; echo $? >" + shell_quote(code) + "; wait";
+        break;
+    case Into::kFile:
+        command = cassora + " >" + shell_quote(out) + "; echo $? >" + shell_quote(code);
+        break;
+    }
+    ASSERT_EQ(run_shell(command), 0);
+    EXPECT_EQ(read_text(code), "0\n");
+    const std::string said = read_text(err);
+    EXPECT_NE(said.find("Found :      FAULT 00"), std::string::npos) << said;
+    EXPECT_NE(said.find("Wrote standard output: 2 files in 3 blocks; every file came through whole.\n"),
+              std::string::npos)
+        << said;
+    ASSERT_EQ(run_cassora({"-i", wav, "-o", dir.path("named.uef")}).exit_code, 0);
+    EXPECT_TRUE(system_gzip_accepts(out));
+    EXPECT_EQ(decompressed(out), decompressed(dir.path("named.uef")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandardOutputByAnotherName,
+                         ::testing::ValuesIn(std::vector<OtherName>{
+                             // The system's names for the descriptor.
+                             {"/dev/fd/1 into a pipe", "/dev/fd/1", Into::kPipe},
+                             {"/dev/stdout into a pipe", "/dev/stdout", Into::kPipe},
+                             // Any name of the pipe standard output is.
+                             {"the FIFO it goes into, by that FIFO's name", nullptr, Into::kFifo},
+                             // Into a file, the system's names still mean standard output, as - does.
+                             {"/dev/fd/1 into a file", "/dev/fd/1", Into::kFile},
+                         }),
+                         NamedByWhat());
 
 }  // namespace
