@@ -54,6 +54,15 @@ std::vector<const char*> named_files(std::span<const RunInput> inputs)
     return names;
 }
 
+// Opens input; one read as it comes by name is told by its first bytes
+// first, and its source replaced by the one for its kind.
+bool open_input(RunInput& input, const Settings& settings)
+{
+    if (read_as_it_comes(input.name))
+        input.source = open_as_it_comes(input.name, settings);
+    return input.source->open(input.name);
+}
+
 // A FIFO, a device or standard input is only looked for: opening it would wait for a writer, and lose what it gave.
 bool can_open(const RunInput& input, Failure& problem)
 {
@@ -181,9 +190,9 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     // An input that cannot be opened is reported before an image that may not be written.
     const bool image_allowed =
         !settings.output_name || image.prepare(settings.output_name, named_files(std::span(&input, 1)));
-    SoundSource& source = *input.source;
-    if (!source.open(input.name))
+    if (!open_input(input, settings))
         return not_opened(input, image);
+    SoundSource& source = *input.source;
     if (!image_allowed) {
         source.close();
         return image_refusal(image);
@@ -283,10 +292,10 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
             std::fflush(output.progress);  // the line comes between the recordings' lines on a terminal too
             std::fprintf(output.notes, "Recording %zu of %zu: %s\n", i + 1, inputs.size(), input.name);
         }
-        SoundSource& source = *input.source;
         // Only an input that changed since it was checked, or a FIFO, fails here.
-        if (!source.open(input.name))
+        if (!open_input(input, settings))
             return not_opened(input, image);
+        SoundSource& source = *input.source;
         PassBlocks pass = merged.begin_recording(input.name);
         ProgressLines lines(settings.beep_text());
         RecordingReader reader(settings, source.get_sample_rate());

@@ -1,5 +1,6 @@
-// The program in POSIX pipelines: a WAV through a FIFO, readers that go
-// away, standard output by its other names, and on a terminal.
+// The program in POSIX pipelines: a recording through a FIFO or a pipe by
+// name, readers that go away, standard output by its other names, and on a
+// terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -205,5 +206,93 @@ INSTANTIATE_TEST_SUITE_P(Table, StandardOutputByAnotherName,
                              {"/dev/fd/1 into a file", "/dev/fd/1", Into::kFile},
                          }),
                          NamedByWhat());
+
+// How an input read as it comes is given.
+enum class Via {
+    kFifo,                 // a FIFO named fifo_name
+    kProcessSubstitution,  // bash's <(...)
+    kStandardInputByName,  // -i /dev/stdin, a pipe behind it
+};
+
+struct ComingCase {
+    const char* what;
+    std::vector<uint8_t> recording;
+    Via via;
+    const char* fifo_name;  // with kFifo
+    const char* file_name;  // the same bytes as a file, for the image it gives
+    int exit_code;
+    std::string err;  // with exit code 3: standard error exactly, $IN standing for the input's name
+};
+CASSORA_PRINT_ROW_AS_WHAT(ComingCase)
+
+std::vector<ComingCase> coming_cases()
+{
+    const std::vector<uint8_t> wav = small_tape().wav({.bits = 16, .channels = 2});
+    const std::vector<uint8_t> raw = small_tape().raw();
+    std::vector<uint8_t> flac = {'f', 'L', 'a', 'C', 0, 0, 0, 34};
+    flac.resize(4096);
+    const std::string uef("UEF File!\0\x05\x00", 12);
+    return {
+        // By its first bytes, whatever its name.
+        {"a WAV through a FIFO of another name", wav, Via::kFifo, "tape.fifo", "t.wav", 0, ""},
+        {"a WAV through <(...)", wav, Via::kProcessSubstitution, nullptr, "t.wav", 0, ""},
+        {"a WAV through /dev/stdin", wav, Via::kStandardInputByName, nullptr, "t.wav", 0, ""},
+        {"raw samples through /dev/stdin", raw, Via::kStandardInputByName, nullptr, "t.raw", 0, ""},
+        {"a FLAC through a FIFO named .wav: its bytes say FLAC, which a pipe cannot give", flac, Via::kFifo, "tape.wav",
+         nullptr, 3, "ERROR : a FLAC recording is not read through a pipe (give the file's name with -i): $IN\n"},
+        {"a UEF image through a FIFO", std::vector<uint8_t>(uef.begin(), uef.end()), Via::kFifo, "tape.raw", nullptr, 3,
+         "ERROR : this is a UEF tape image, not a recording (name the image to write with -o, the recording with "
+         "-i): $IN\n"},
+        // Bytes that say nothing: the name says, as a file's does.
+        {"raw samples through a FIFO named .wav", raw, Via::kFifo, "tape.wav", nullptr, 3,
+         "ERROR : doesn't appear to be a valid wav file: $IN\n"},
+    };
+}
+
+class ThroughAPipe : public ::testing::TestWithParam<ComingCase> {};
+
+TEST_P(ThroughAPipe, IsKnownByItsFirstBytes)
+{
+    const ComingCase& c = GetParam();
+    TempDir dir;
+    const std::string recording = dir.write("recording", c.recording);
+    const std::string image = dir.path("out.uef"), err = dir.path("err"), code = dir.path("code");
+    const std::string tail =
+        " -o " + shell_quote(image) + " >/dev/null 2>" + shell_quote(err) + "; echo $? >" + shell_quote(code);
+    std::string command;
+    std::string input;
+    switch (c.via) {
+    case Via::kFifo:
+        input = dir.path(c.fifo_name);
+        ASSERT_EQ(run_shell("mkfifo " + shell_quote(input)), 0);
+        // The writer goes when the program does, whether it read everything or not.
+        command = "cat " + shell_quote(recording) + " >" + shell_quote(input) + " 2>/dev/null & " +
+                  shell_quote(CASSORA_BINARY) + " -i " + shell_quote(input) + tail + "; wait";
+        break;
+    case Via::kProcessSubstitution:
+        command =
+            "bash -c " + shell_quote(shell_quote(CASSORA_BINARY) + " -i <(cat " + shell_quote(recording) + ")" + tail);
+        break;
+    case Via::kStandardInputByName:
+        input = "/dev/stdin";
+        command =
+            "cat " + shell_quote(recording) + " 2>/dev/null | " + shell_quote(CASSORA_BINARY) + " -i /dev/stdin" + tail;
+        break;
+    }
+    ASSERT_EQ(run_shell(command), 0);
+    EXPECT_EQ(read_text(code), std::to_string(c.exit_code) + "\n") << read_text(err);
+    if (c.exit_code != 0) {
+        std::string expected = c.err;
+        expected.replace(expected.find("$IN"), 3, input);
+        EXPECT_EQ(read_text(err), expected);
+        EXPECT_FALSE(file_exists(image));
+        return;
+    }
+    const std::string file = dir.write(c.file_name, c.recording);
+    ASSERT_EQ(run_cassora({"-i", file, "-o", dir.path("named.uef")}).exit_code, 0);
+    EXPECT_EQ(decompressed(image), decompressed(dir.path("named.uef")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThroughAPipe, ::testing::ValuesIn(coming_cases()), NamedByWhat());
 
 }  // namespace
