@@ -57,6 +57,10 @@ bool same_file(const char* a, const char* b);
 // Creates path for writing, failing when anything is there already; the
 // open descriptor, or -1 with errno set.
 int create_new_file(const char* path);
+// Why this user may not write the existing file at path, as an errno value;
+// 0 when it may. The superuser, whom the system lets write anything, may not
+// write a file that has no write permission at all (on Windows: read-only).
+int write_refusal(const char* path);
 // The longest name, in bytes, that a file in folder may have: the file
 // system's limit (pathconf's on POSIX), and on Windows what the whole path's
 // limit leaves of it too; SIZE_MAX when no limit is known.

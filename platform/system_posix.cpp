@@ -148,6 +148,19 @@ int create_new_file(const char* path)
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+int write_refusal(const char* path)
+{
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0)
+        return errno;
+    // The system lets the superuser write anything: a file nobody may write
+    // was made read-only on purpose, and is kept from root too.
+    constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    struct stat status {};
+    if (geteuid() == 0 && stat(path, &status) == 0 && (status.st_mode & kAnyWrite) == 0)
+        return EACCES;
+    return 0;
+}
+
 size_t longest_file_name(const char* folder)
 {
     errno = 0;

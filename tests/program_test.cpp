@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -819,6 +820,61 @@ TEST(Program, AnImageNameTooLongForItsPartialFile)
         if (c.partial_left) {
             EXPECT_EQ(read_text(left), kOldImageBytes);
         }
+    }
+}
+
+// An image the user may not write is not replaced, though its folder would
+// let it be: it is refused with the system's reason before anything is read.
+// A file with no write permission at all is one, for root too (whom the
+// system lets write anything), so this holds whoever runs the tests.
+TEST(Program, AnImageTheUserMayNotWriteIsNotReplaced)
+{
+    constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms kOwnerWrites = fs::perms::owner_read | fs::perms::owner_write;
+    const struct Row {
+        const char* what;
+        std::vector<uint8_t> before;  // what has the image's name
+        fs::perms perms;              // its permissions
+        const char* link;             // the name of a symbolic link to it that -o gives instead; null: none
+    } rows[] = {
+        {"a read-only image", earlier_image(), kReadOnly, nullptr},
+        {"a read-only empty file", {}, kReadOnly, nullptr},
+        {"a read-only image named through a link", earlier_image(), kReadOnly, "link.uef"},
+        // The same image, writable by its owner: replaced.
+        {"an image its owner may write", earlier_image(), kOwnerWrites, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        const std::string recording = dir.write("t.raw", raw_of(small_tape().blocks));
+        const std::string image = dir.write("out.uef", r.before);
+        std::string named = image;
+        if (r.link) {
+            named = dir.path(r.link);
+            std::error_code ec;
+            fs::create_symlink(image, named, ec);
+            if (ec) {
+                std::printf("(a symbolic link cannot be made here: %s)\n", ec.message().c_str());
+                continue;
+            }
+        }
+        fs::permissions(image, r.perms);
+        const ProgramRun run = run_cassora({"-i", recording, "-o", named});
+        const fs::perms after = fs::status(image).permissions();
+        // Windows removes no read-only file: the folder could not go.
+        fs::permissions(image, fs::perms::owner_write, fs::perm_options::add);
+        if (r.perms == kOwnerWrites) {
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+            EXPECT_EQ(image_blocks(image).size(), 3u);
+        } else {
+            EXPECT_EQ(run.exit_code, 4);
+            EXPECT_EQ(run.err, "ERROR : could not create output file: " + named + " (" + std::strerror(EACCES) + ")\n");
+            EXPECT_EQ(run.out, "") << "a recording was read";
+            EXPECT_EQ(read_file(image), r.before);
+            EXPECT_EQ(after, r.perms);
+        }
+        for (const auto& entry : fs::directory_iterator(dir.root()))
+            EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
     }
 }
 

@@ -117,6 +117,9 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
             target.problem = TargetProblem::kNotAnImage;
             return target;
         }
+        // Renaming over it needs only the folder: a file the user may not write is refused as writing it would be.
+        if (const int refused = write_refusal(name))
+            return cannot_create(target, {target.name, {}, refused});
         // Replace what a link leads to, not the link.
         if (fs::is_symlink(fs::symlink_status(name, ec))) {
             const fs::path resolved = fs::canonical(name, ec);
