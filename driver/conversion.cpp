@@ -100,13 +100,22 @@ ConversionResult image_refusal(const ImageFile& image)
     return result;
 }
 
-// Before anything is read: a run killed outright leaves its blocks in the file named.
+// Before anything is read: where a run killed outright leaves its blocks,
+// when that is not the image's name with .partial, and the files such runs
+// left, which would otherwise lie there unnoticed.
 void announce_partial(const ImageFile& image, const RunOutput& output)
 {
-    const std::string partial = image.shortened_partial();
-    if (!partial.empty())
+    for (const std::string& left : image.leftover_partials())
+        std::fprintf(output.notes,
+                     "%s is there from an earlier run of this image that did not finish (killed, or still running): it "
+                     "is kept, with the blocks that run wrote.\n",
+                     left.c_str());
+    const std::string shortened = image.shortened_partial();
+    if (!shortened.empty())
         std::fprintf(output.notes, "Writing the image to %s until the run ends: its name with .partial is too long.\n",
-                     partial.c_str());
+                     shortened.c_str());
+    else if (!image.leftover_partials().empty())
+        std::fprintf(output.notes, "Writing the image to %s until the run ends.\n", image.partial().c_str());
 }
 
 // Closes the image and puts it in place when it holds a block; the result's image part.

@@ -95,6 +95,10 @@ const std::string kSilent =
     "the cable and the volume when it was recorded).\n";
 
 const std::string kOldImageBytes = "an earlier image";
+// What the next run says of a file that a run killed outright left, after its name.
+const std::string kLeftFromAnEarlierRun =
+    " is there from an earlier run of this image that did not finish (killed, or still running): it is kept, with "
+    "the blocks that run wrote.\n";
 
 // The files of a case, in the test folder; $DIR stands for the folder in
 // arguments and texts.
@@ -805,8 +809,10 @@ TEST(Program, AnImageNameTooLongForItsPartialFile)
         } else {
             EXPECT_EQ(run.exit_code, 0);
             const std::string wrote = "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n";
+            // The killed run's file is named first, as any left there is.
+            const std::string named_left = c.partial_left ? left + kLeftFromAnEarlierRun : "";
             EXPECT_EQ(run.err, c.short_of_longest >= 8 ? wrote
-                                                       : "Writing the image to " + partial +
+                                                       : named_left + "Writing the image to " + partial +
                                                              " until the run ends: its name with .partial is too "
                                                              "long.\n" +
                                                              wrote);
@@ -875,6 +881,49 @@ TEST(Program, AnImageTheUserMayNotWriteIsNotReplaced)
         }
         for (const auto& entry : fs::directory_iterator(dir.root()))
             EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+// Files that runs of the same image killed outright left under the names of
+// its .partial file are named at the start of the next run, which writes
+// beside them, says where, and leaves them as they are.
+TEST(Program, PartialFilesLeftByKilledRunsAreNamed)
+{
+    const struct Row {
+        const char* what;
+        std::vector<std::string> left;  // endings added to the image's name of the files there before the run
+        const char* written;            // the ending of the file this run writes through; null: .partial, unsaid
+    } rows[] = {
+        {"none left: nothing said", {}, nullptr},
+        {"one run killed", {".partial"}, ".partial2"},
+        {"two runs killed", {".partial", ".partial2"}, ".partial3"},
+        // A name free again before them does not hide them.
+        {"the first one removed since", {".partial2", ".partial3"}, ".partial"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        const std::string recording = dir.write("t.raw", raw_of(small_tape().blocks));
+        const std::string image = dir.path("out.uef");
+        std::set<std::string> files = {"t.raw", "out.uef"};
+        std::string said;
+        for (const std::string& ending : r.left) {
+            write_file(image + ending, kOldImageBytes);
+            files.insert("out.uef" + ending);
+            said += image + ending + kLeftFromAnEarlierRun;
+        }
+        if (r.written)
+            said += "Writing the image to " + image + r.written + " until the run ends.\n";
+        const ProgramRun run = run_cassora({"-i", recording, "-o", image});
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, said + "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n");
+        EXPECT_EQ(image_blocks(image).size(), 3u);
+        for (const std::string& ending : r.left)
+            EXPECT_EQ(read_text(image + ending), kOldImageBytes) << ending;
+        std::set<std::string> there;
+        for (const auto& entry : fs::directory_iterator(dir.root()))
+            there.insert(entry.path().filename().string());
+        EXPECT_EQ(there, files);
     }
 }
 
