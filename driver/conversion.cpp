@@ -54,6 +54,15 @@ std::vector<const char*> named_files(std::span<const RunInput> inputs)
     return names;
 }
 
+// Opens input; one read as it comes by name is told by its first bytes
+// first, and its source replaced by the one for its kind.
+bool open_input(RunInput& input, const Settings& settings)
+{
+    if (read_as_it_comes(input.name))
+        input.source = open_as_it_comes(input.name, settings);
+    return input.source->open(input.name);
+}
+
 // A FIFO, a device or standard input is only looked for: opening it would wait for a writer, and lose what it gave.
 bool can_open(const RunInput& input, Failure& problem)
 {
@@ -91,13 +100,22 @@ ConversionResult image_refusal(const ImageFile& image)
     return result;
 }
 
-// Before anything is read: a run killed outright leaves its blocks in the file named.
+// Before anything is read: where a run killed outright leaves its blocks,
+// when that is not the image's name with .partial, and the files such runs
+// left, which would otherwise lie there unnoticed.
 void announce_partial(const ImageFile& image, const RunOutput& output)
 {
-    const std::string partial = image.shortened_partial();
-    if (!partial.empty())
+    for (const std::string& left : image.leftover_partials())
+        std::fprintf(output.notes,
+                     "%s is there from an earlier run of this image that did not finish (killed, or still running): it "
+                     "is kept, with the blocks that run wrote.\n",
+                     left.c_str());
+    const std::string shortened = image.shortened_partial();
+    if (!shortened.empty())
         std::fprintf(output.notes, "Writing the image to %s until the run ends: its name with .partial is too long.\n",
-                     partial.c_str());
+                     shortened.c_str());
+    else if (!image.leftover_partials().empty())
+        std::fprintf(output.notes, "Writing the image to %s until the run ends.\n", image.partial().c_str());
 }
 
 // Closes the image and puts it in place when it holds a block; the result's image part.
@@ -140,6 +158,9 @@ RemedyFacts facts_of(const SoundSource& source, const Settings& settings)
 
 void print_line(const RunOutput& output, const std::string& line, const RecordingReader& reader)
 {
+    // Once a line could not be written (its reader went away), none is tried again.
+    if (std::ferror(output.progress))
+        return;
     if (output.status)
         output.status->before_line();
     std::fputs(line.c_str(), output.progress);
@@ -187,9 +208,9 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     // An input that cannot be opened is reported before an image that may not be written.
     const bool image_allowed =
         !settings.output_name || image.prepare(settings.output_name, named_files(std::span(&input, 1)));
-    SoundSource& source = *input.source;
-    if (!source.open(input.name))
+    if (!open_input(input, settings))
         return not_opened(input, image);
+    SoundSource& source = *input.source;
     if (!image_allowed) {
         source.close();
         return image_refusal(image);
@@ -292,10 +313,10 @@ ConversionResult convert_several(std::vector<RunInput>& inputs, const Settings& 
             std::fflush(output.progress);  // the line comes between the recordings' lines on a terminal too
             std::fprintf(output.notes, "Recording %zu of %zu: %s\n", i + 1, inputs.size(), input.name);
         }
-        SoundSource& source = *input.source;
         // Only an input that changed since it was checked, or a FIFO, fails here.
-        if (!source.open(input.name))
+        if (!open_input(input, settings))
             return not_opened(input, image);
+        SoundSource& source = *input.source;
         PassBlocks pass = merged.begin_recording(input.name);
         ProgressLines lines(settings.beep_text());
         RecordingReader reader(settings, source.get_sample_rate());

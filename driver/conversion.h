@@ -25,7 +25,7 @@ struct RunInput {
 
 // Where a run's words go.
 struct RunOutput {
-    FILE* progress = stdout;  // the progress lines
+    FILE* progress = stdout;  // the progress lines; none after one could not be written
     FILE* notes = stderr;     // before each recording after the first, a line naming it
     // A live capture's status line: fed each buffer, and stepping aside for each progress line.
     LiveStatus* status = nullptr;

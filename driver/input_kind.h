@@ -23,3 +23,13 @@ InputKind input_kind(const char* name);
 // ask. "-" is standard input, told by its first bytes (taken from it here and
 // handed to the source): a WAV file, raw samples, or refused.
 std::unique_ptr<SoundSource> make_source(const char* name, const Settings& settings);
+// True when name is an input read as it comes that is not "-": a FIFO, a
+// pipe by name (/dev/stdin, <(...)), a device. Its first bytes can be looked
+// at only once it is to be read (open_as_it_comes): opening a FIFO waits for
+// its writer, and what is taken from it is gone.
+bool read_as_it_comes(const char* name);
+// Opens name, an input read as it comes, and a source for it told by its
+// first bytes (handed to it with the open input) as "-" is, or by its name
+// when they say nothing, as a file is: a WAV file, raw samples, or refused. A
+// source whose open fails, with the system's reason, when it cannot be opened.
+std::unique_ptr<SoundSource> open_as_it_comes(const char* name, const Settings& settings);

@@ -154,8 +154,10 @@ int run_program(int argc, char** argv)
                 "pipe, or name the image with -o)",
                 kExitImageFailed);
         output.progress = stderr;
-        ignore_broken_pipe();
     }
+    // A reader that goes away (| head) makes writes fail rather than end the
+    // run: the image and the report come first, the progress lines stop.
+    ignore_broken_pipe();
     const std::string map_refused = map_refusal(settings);
     if (!map_refused.empty())
         return report(map_refused, kExitImageFailed);

@@ -18,6 +18,11 @@ void ignore_broken_pipe();
 int duplicate_standard_output();
 // Points fd at the null device, so that what is still written to it goes nowhere; false on failure.
 bool send_to_null_device(int fd);
+// True when name, given for the image, is standard output by a path of the
+// system's: /dev/fd/1, or any path to the pipe, FIFO or socket that standard
+// output is (a file or a device named by its own path stays that file).
+// Never on Windows, where standard output has no path.
+bool leads_to_standard_output(const char* name);
 
 // True when stream writes to a terminal (a console on Windows), where a line
 // may be drawn over in place.
@@ -52,6 +57,10 @@ bool same_file(const char* a, const char* b);
 // Creates path for writing, failing when anything is there already; the
 // open descriptor, or -1 with errno set.
 int create_new_file(const char* path);
+// Why this user may not write the existing file at path, as an errno value;
+// 0 when it may. The superuser, whom the system lets write anything, may not
+// write a file that has no write permission at all (on Windows: read-only).
+int write_refusal(const char* path);
 // The longest name, in bytes, that a file in folder may have: the file
 // system's limit (pathconf's on POSIX), and on Windows what the whole path's
 // limit leaves of it too; SIZE_MAX when no limit is known.

@@ -55,6 +55,18 @@ bool send_to_null_device(int fd)
     return sent;
 }
 
+bool leads_to_standard_output(const char* name)
+{
+    // The system's own name for the descriptor, whatever it is open on.
+    if (std::strcmp(name, "/dev/fd/1") == 0)
+        return true;
+    struct stat out {};
+    struct stat named {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || !(S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode)))
+        return false;
+    return stat(name, &named) == 0 && named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 bool is_terminal(FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
@@ -134,6 +146,19 @@ bool same_file(const char* a, const char* b)
 int create_new_file(const char* path)
 {
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int write_refusal(const char* path)
+{
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0)
+        return errno;
+    // The system lets the superuser write anything: a file nobody may write
+    // was made read-only on purpose, and is kept from root too.
+    constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    struct stat status {};
+    if (geteuid() == 0 && stat(path, &status) == 0 && (status.st_mode & kAnyWrite) == 0)
+        return EACCES;
+    return 0;
 }
 
 size_t longest_file_name(const char* folder)

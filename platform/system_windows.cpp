@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/stop_signal.h"
 
 namespace {
@@ -46,6 +48,12 @@ bool send_to_null_device(int fd)
     const bool sent = _dup2(null, fd) == 0;
     _close(null);
     return sent;
+}
+
+// Standard output has no path here: only "-" and /dev/stdout name it.
+bool leads_to_standard_output(const char*)
+{
+    return false;
 }
 
 namespace {
@@ -141,6 +149,13 @@ bool same_file(const char* a, const char* b)
 int create_new_file(const char* path)
 {
     return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+int write_refusal(const char* path)
+{
+    // A read-only file: the rename that would replace it fails, for anyone.
+    constexpr int kWrite = 2;
+    return _access(path, kWrite) == 0 ? 0 : errno;
 }
 
 size_t longest_file_name(const char* folder)

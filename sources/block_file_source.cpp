@@ -19,6 +19,14 @@ bool BlockFileSource::open_file(const char* name)
         as_it_comes_ = true;
         return true;
     }
+    if (handed_) {
+        handed_ = false;
+        if (!file)
+            return fail(kCannotOpen, handed_error_);
+        owns_file_ = true;
+        as_it_comes_ = true;
+        return true;
+    }
     // Some systems open a folder like a file and then read nothing from it;
     // it is not a recording, so it is refused like a file that is not there.
     std::error_code ignored;
@@ -38,6 +46,16 @@ void BlockFileSource::hand_first(std::vector<uint8_t> bytes)
 {
     first_ = std::move(bytes);
     first_at_ = 0;
+}
+
+void BlockFileSource::hand_opened(FILE* opened, int error_number)
+{
+    close();
+    file = opened;
+    // Closed with the source even if it is never opened.
+    owns_file_ = true;
+    handed_ = true;
+    handed_error_ = error_number;
 }
 
 size_t BlockFileSource::read_bytes(void* buffer, size_t size)

@@ -25,6 +25,10 @@ public:
     bool close() override;
     // Bytes already taken from the start of the input (to tell its kind): handed out before the rest of it.
     void hand_first(std::vector<uint8_t> bytes);
+    // The input opened already by name, to tell its kind (opened null: it could
+    // not be, for error_number): open takes it, read as it comes, rather than
+    // opening the name again, which would wait for a FIFO's next writer.
+    void hand_opened(FILE* opened, int error_number);
 
     FILE* file = nullptr;
     uint8_t* samples = nullptr;  // the current block, signed
@@ -62,4 +66,6 @@ private:
     size_t first_at_ = 0;         // the next of them
     bool owns_file_ = false;      // false for standard input
     bool as_it_comes_ = false;
+    bool handed_ = false;   // open takes file, opened by hand_opened's caller
+    int handed_error_ = 0;  // with no file handed: why it could not be opened
 };

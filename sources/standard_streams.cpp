@@ -11,7 +11,8 @@ bool names_standard_stream(const char* name)
 
 bool names_standard_output(const char* name)
 {
-    return names_standard_stream(name) || (name && std::strcmp(name, "/dev/stdout") == 0);
+    return names_standard_stream(name) ||
+           (name && (std::strcmp(name, "/dev/stdout") == 0 || leads_to_standard_output(name)));
 }
 
 std::vector<uint8_t> read_head(FILE* file, size_t size)

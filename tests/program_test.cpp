@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -94,6 +95,10 @@ const std::string kSilent =
     "the cable and the volume when it was recorded).\n";
 
 const std::string kOldImageBytes = "an earlier image";
+// What the next run says of a file that a run killed outright left, after its name.
+const std::string kLeftFromAnEarlierRun =
+    " is there from an earlier run of this image that did not finish (killed, or still running): it is kept, with "
+    "the blocks that run wrote.\n";
 
 // The files of a case, in the test folder; $DIR stands for the folder in
 // arguments and texts.
@@ -804,8 +809,10 @@ TEST(Program, AnImageNameTooLongForItsPartialFile)
         } else {
             EXPECT_EQ(run.exit_code, 0);
             const std::string wrote = "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n";
+            // The killed run's file is named first, as any left there is.
+            const std::string named_left = c.partial_left ? left + kLeftFromAnEarlierRun : "";
             EXPECT_EQ(run.err, c.short_of_longest >= 8 ? wrote
-                                                       : "Writing the image to " + partial +
+                                                       : named_left + "Writing the image to " + partial +
                                                              " until the run ends: its name with .partial is too "
                                                              "long.\n" +
                                                              wrote);
@@ -819,6 +826,104 @@ TEST(Program, AnImageNameTooLongForItsPartialFile)
         if (c.partial_left) {
             EXPECT_EQ(read_text(left), kOldImageBytes);
         }
+    }
+}
+
+// An image the user may not write is not replaced, though its folder would
+// let it be: it is refused with the system's reason before anything is read.
+// A file with no write permission at all is one, for root too (whom the
+// system lets write anything), so this holds whoever runs the tests.
+TEST(Program, AnImageTheUserMayNotWriteIsNotReplaced)
+{
+    constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms kOwnerWrites = fs::perms::owner_read | fs::perms::owner_write;
+    const struct Row {
+        const char* what;
+        std::vector<uint8_t> before;  // what has the image's name
+        fs::perms perms;              // its permissions
+        const char* link;             // the name of a symbolic link to it that -o gives instead; null: none
+    } rows[] = {
+        {"a read-only image", earlier_image(), kReadOnly, nullptr},
+        {"a read-only empty file", {}, kReadOnly, nullptr},
+        {"a read-only image named through a link", earlier_image(), kReadOnly, "link.uef"},
+        // The same image, writable by its owner: replaced.
+        {"an image its owner may write", earlier_image(), kOwnerWrites, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        const std::string recording = dir.write("t.raw", raw_of(small_tape().blocks));
+        const std::string image = dir.write("out.uef", r.before);
+        std::string named = image;
+        if (r.link) {
+            named = dir.path(r.link);
+            std::error_code ec;
+            fs::create_symlink(image, named, ec);
+            if (ec) {
+                std::printf("(a symbolic link cannot be made here: %s)\n", ec.message().c_str());
+                continue;
+            }
+        }
+        fs::permissions(image, r.perms);
+        const ProgramRun run = run_cassora({"-i", recording, "-o", named});
+        const fs::perms after = fs::status(image).permissions();
+        // Windows removes no read-only file: the folder could not go.
+        fs::permissions(image, fs::perms::owner_write, fs::perm_options::add);
+        if (r.perms == kOwnerWrites) {
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+            EXPECT_EQ(image_blocks(image).size(), 3u);
+        } else {
+            EXPECT_EQ(run.exit_code, 4);
+            EXPECT_EQ(run.err, "ERROR : could not create output file: " + named + " (" + std::strerror(EACCES) + ")\n");
+            EXPECT_EQ(run.out, "") << "a recording was read";
+            EXPECT_EQ(read_file(image), r.before);
+            EXPECT_EQ(after, r.perms);
+        }
+        for (const auto& entry : fs::directory_iterator(dir.root()))
+            EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+// Files that runs of the same image killed outright left under the names of
+// its .partial file are named at the start of the next run, which writes
+// beside them, says where, and leaves them as they are.
+TEST(Program, PartialFilesLeftByKilledRunsAreNamed)
+{
+    const struct Row {
+        const char* what;
+        std::vector<std::string> left;  // endings added to the image's name of the files there before the run
+        const char* written;            // the ending of the file this run writes through; null: .partial, unsaid
+    } rows[] = {
+        {"none left: nothing said", {}, nullptr},
+        {"one run killed", {".partial"}, ".partial2"},
+        {"two runs killed", {".partial", ".partial2"}, ".partial3"},
+        // A name free again before them does not hide them.
+        {"the first one removed since", {".partial2", ".partial3"}, ".partial"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir dir;
+        const std::string recording = dir.write("t.raw", raw_of(small_tape().blocks));
+        const std::string image = dir.path("out.uef");
+        std::set<std::string> files = {"t.raw", "out.uef"};
+        std::string said;
+        for (const std::string& ending : r.left) {
+            write_file(image + ending, kOldImageBytes);
+            files.insert("out.uef" + ending);
+            said += image + ending + kLeftFromAnEarlierRun;
+        }
+        if (r.written)
+            said += "Writing the image to " + image + r.written + " until the run ends.\n";
+        const ProgramRun run = run_cassora({"-i", recording, "-o", image});
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, said + "Wrote " + image + ": 2 files in 3 blocks; every file came through whole.\n");
+        EXPECT_EQ(image_blocks(image).size(), 3u);
+        for (const std::string& ending : r.left)
+            EXPECT_EQ(read_text(image + ending), kOldImageBytes) << ending;
+        std::set<std::string> there;
+        for (const auto& entry : fs::directory_iterator(dir.root()))
+            there.insert(entry.path().filename().string());
+        EXPECT_EQ(there, files);
     }
 }
 

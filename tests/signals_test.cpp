@@ -146,8 +146,8 @@ TEST(PosixFaults, ADeviceIsWrittenInPlace)
 // Killed outright in the middle of a conversion, the program leaves an
 // earlier image as it was and the blocks it had written beside it, readable,
 // in the file named .partial or, for a name too long for that, in the one it
-// named on standard error before it read anything; the next run neither
-// overwrites them nor leaves anything behind.
+// named on standard error before it read anything; the next run names
+// them, and neither overwrites them nor leaves anything behind.
 TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
 {
     const size_t longest = static_cast<size_t>(pathconf(testing::TempDir().c_str(), _PC_NAME_MAX));
@@ -203,6 +203,9 @@ TEST(PosixFaults, AKilledRunLeavesItsBlocksBesideTheImage)
 
         const ProgramRun again = run_cassora({"-i", dir.write("t.raw", small_tape().raw()), "-o", image});
         EXPECT_EQ(again.exit_code, 0);
+        // Before anything else, the next run names what the killed one left.
+        EXPECT_EQ(again.err.rfind(partial + " is there from an earlier run of this image that did not finish", 0), 0u)
+            << again.err;
         EXPECT_EQ(image_tape_blocks(checked_image(image)).size(), blocks.size());
         EXPECT_EQ(read_file(partial), kept);
         size_t files = 0;

@@ -60,6 +60,12 @@ public:
     // not the image's with .partial (that was too long): the run says it at
     // its start, so that a killed run's blocks can be found. Empty: none such.
     std::string shortened_partial() const { return target_.announce_partial ? target_.partial : std::string(); }
+    // The file the image is written to until the run ends; empty when it is written in place.
+    const std::string& partial() const { return target_.partial; }
+    // Files left under the names tried for partial by runs of this image that
+    // did not finish (killed outright, or still running): the run names them
+    // at its start, since they hold those runs' blocks.
+    const std::vector<std::string>& leftover_partials() const { return target_.leftovers; }
 
     // Each block goes to the disk as well: a capture cannot be played again.
     bool sync_each_block = false;

@@ -53,6 +53,28 @@ std::string shortened(const std::string& path, const std::string& suffix)
     return path.substr(0, end) + suffix;
 }
 
+// ".partial", then ".partial2" and on: the n-th ending tried for the file the image is written to.
+std::string partial_suffix(int n)
+{
+    return ".partial" + (n == 1 ? "" : std::to_string(n));
+}
+
+// The files of killed runs just past target.partial, the n-th name tried:
+// one earlier in the row may have been removed since. Up to the first name
+// that is free, in the form target.partial has.
+void add_leftovers_after(ImageTarget& target, int n)
+{
+    const bool short_form = target.announce_partial;
+    for (int next = n + 1; next <= kMaxPartialNames; ++next) {
+        const std::string suffix = partial_suffix(next);
+        const std::string name = short_form ? shortened(target.path, suffix) : target.path + suffix;
+        std::error_code ec;
+        if (name.empty() || !fs::exists(fs::symlink_status(name, ec)))
+            return;
+        target.leftovers.push_back(name);
+    }
+}
+
 // Creates the file the image is written to until it is whole (see image_target.h).
 ImageTarget create_partial(ImageTarget target)
 {
@@ -64,7 +86,7 @@ ImageTarget create_partial(ImageTarget target)
     if (name_length > longest)
         return cannot_create(target, {target.name, {}, ENAMETOOLONG});
     for (int n = 1; n <= kMaxPartialNames; ++n) {
-        const std::string suffix = ".partial" + (n == 1 ? "" : std::to_string(n));
+        const std::string suffix = partial_suffix(n);
         // A name the folder takes, as it takes the image's own.
         const bool too_long = name_length + suffix.size() > longest;
         std::string candidate = too_long ? shortened(target.path, suffix) : target.path + suffix;
@@ -77,11 +99,13 @@ ImageTarget create_partial(ImageTarget target)
         if (target.fd >= 0) {
             target.partial = candidate;
             target.announce_partial = candidate != target.path + suffix;
+            add_leftovers_after(target, n);
             return target;
         }
         const int error_number = candidate.empty() ? ENAMETOOLONG : errno;
         if (error_number != EEXIST)
             return cannot_create(target, {target.name, {}, error_number});
+        target.leftovers.push_back(candidate);
     }
     return cannot_create(target, {target.name, {}, EEXIST});
 }
@@ -117,6 +141,9 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
             target.problem = TargetProblem::kNotAnImage;
             return target;
         }
+        // Renaming over it needs only the folder: a file the user may not write is refused as writing it would be.
+        if (const int refused = write_refusal(name))
+            return cannot_create(target, {target.name, {}, refused});
         // Replace what a link leads to, not the link.
         if (fs::is_symlink(fs::symlink_status(name, ec))) {
             const fs::path resolved = fs::canonical(name, ec);

@@ -8,7 +8,9 @@
 // image: the image is written to a new file beside it (its name followed by
 // ".partial", or ".partial2" and on when that is taken) and given the
 // image's name only once it holds a block. A run killed outright leaves that
-// file, readable up to its last block, and no later run overwrites it.
+// file, readable up to its last block, and no later run overwrites it: the
+// next run names it (leftovers). An existing image is replaced only when the
+// user may write it (write_refusal), as writing it in place would need.
 // When the name with ".partial" added is too long for the folder while the
 // image's own is not, the file is the start of the image's name followed by
 // ".partial", no longer than the image's name, and named at the start of the
@@ -32,6 +34,9 @@ struct ImageTarget {
     TargetProblem problem = TargetProblem::kNone;
     Failure failure;                   // why it cannot be created or put in place
     const char* same_input = nullptr;  // with kIsTheInput: the input the name leads to
+    // Files under the names partial is chosen among, those before it and those
+    // just past it: left by runs of this image that did not finish (or still run).
+    std::vector<std::string> leftovers;
 };
 
 // Checks name against the inputs (none for live capture) and against what is

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-// Child processes for the tests that drive terminals and signals (POSIX):
-// started in a session of their own (so with no terminal, hence no keyboard,
-// unless given one), their output sent to files, waited for with a time limit.
+// Child processes for the tests that drive terminals, signals and pipes
+// (POSIX): started in a session of their own (so with no terminal, hence no
+// keyboard, unless given one), SIGPIPE as a shell leaves it (ending the
+// program), their output sent to files, waited for with a time limit.
 
 struct ChildSetup {
     std::vector<std::string> args;           // args[0] is the program's path
     std::map<std::string, std::string> env;  // added to (or replacing in) this process's environment
     std::string stdout_path = "/dev/null";
+    int stdout_fd = -1;  // when set, standard output instead of stdout_path (the test closes its own copy)
     std::string stderr_path = "/dev/null";
     std::string terminal;     // a pty slave to make the controlling terminal; empty: none
     bool background = false;  // with a terminal: run in a process group that is not its foreground

@@ -43,7 +43,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 [[noreturn]] void become(const ChildSetup& setup, char* const* argv, char* const* envp)
 {
     setsid();
-    const int out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // An ignored SIGPIPE would stay ignored across exec, hiding a death by it.
+    struct sigaction pipe_default = {};
+    pipe_default.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &pipe_default, nullptr);
+    const int out =
+        setup.stdout_fd >= 0 ? setup.stdout_fd : open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(setup.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0)
