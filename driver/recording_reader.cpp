@@ -70,6 +70,8 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         highest_ = std::max(highest_, level.highest);
         if (status)
             status->take(samples.data(), static_cast<uint32_t>(count), hearing());
+        if (copy_)
+            copy_(samples.data(), count);
         if (!track_) {
             feed(samples.data(), count);
         } else {

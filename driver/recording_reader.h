@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "decoder/decoder.h"
@@ -31,6 +32,8 @@ public:
     bool empty() const { return highest_ < lowest_; }
     // From now on the samples read are summed up into track too, a tenth of a second at a time.
     void keep_track(SignalTrack* track) { track_ = track; }
+    // From now on every sample read is handed to copy too, in order, as it comes.
+    void copy_samples_to(std::function<void(const int8_t* samples, size_t count)> copy) { copy_ = std::move(copy); }
 
 private:
     void feed(const int8_t* samples, size_t count);
@@ -43,4 +46,5 @@ private:
     int highest_ = -128;  // the highest
     PlaceGatherer places_;
     SignalTrack* track_ = nullptr;
+    std::function<void(const int8_t*, size_t)> copy_;
 };
