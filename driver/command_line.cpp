@@ -314,7 +314,8 @@ void print_help(FILE* out)
                  "\taccepts '/' in place of '-'\n"
                  "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
                  "\tworks with or without spaces between options and parameters\n"
-                 "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
+                 "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows), csw files and raw 8-bit sound "
+                 "files\n"
                  "\tif no input name is supplied, the soundcard is used\n",
                  kDefaultRawRate);
 }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "sources/csw_file_source.h"
 #include "sources/raw_file_source.h"
 #include "sources/recording_kind.h"
 #include "sources/refused_source.h"
@@ -47,6 +48,8 @@ std::unique_ptr<SoundSource> standard_input_source(const Settings& settings)
     std::unique_ptr<BlockFileSource> source;
     if (kind == RecordingKind::kWav)
         source = std::make_unique<WavFileSource>(settings.channel);
+    else if (kind == RecordingKind::kCsw)
+        source = std::make_unique<CswFileSource>();
     else
         source = std::make_unique<RawFileSource>(settings.raw_rate, settings.raw_signed);
     source->hand_first(std::move(head));
@@ -61,6 +64,8 @@ InputKind kind_of(RecordingKind kind)
         return InputKind::kVoc;
     if (kind == RecordingKind::kWav)
         return InputKind::kWav;
+    if (kind == RecordingKind::kCsw)
+        return InputKind::kCsw;
     if (read_through_sndfile(kind))
         return InputKind::kSndfile;
     return InputKind::kRaw;
@@ -88,6 +93,8 @@ std::unique_ptr<SoundSource> make_source(const char* name, const Settings& setti
         return std::make_unique<WavFileSource>(settings.channel);
     case InputKind::kSndfile:
         return std::make_unique<SndfileSource>(kind, settings.channel);
+    case InputKind::kCsw:
+        return std::make_unique<CswFileSource>();
     default:
         return std::make_unique<RawFileSource>(settings.raw_rate, settings.raw_signed);
     }
