@@ -127,6 +127,9 @@ int csw_outcome(const ConversionResult& result, const Settings& settings, int co
                      static_cast<unsigned long long>(result.csw.pulses));
     else
         std::fprintf(stderr, "The recording gave no sample, so no CSW file was written.\n");
+    // Nothing at all written is no success.
+    if (!result.csw.written && !settings.output_name && code == kExitSuccess)
+        return kExitNoBlock;
     return code;
 }
 
