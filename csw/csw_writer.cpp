@@ -8,8 +8,9 @@
 namespace {
 // RLE bytes gathered before they are deflated, and deflated bytes before they are written.
 constexpr size_t kBufferSize = 65536;
-// The pulses of a tape repeat closely: the best compression costs little more time.
-constexpr int kCompressionLevel = Z_BEST_COMPRESSION;
+// zlib's default level: on a 25-minute recording its best packed the pulses
+// an eighth smaller but took four times as long, longer than decoding it.
+constexpr int kCompressionLevel = Z_DEFAULT_COMPRESSION;
 // The name the header gives of the program that wrote the file.
 constexpr char kEncoder[] = "Cassora";
 constexpr uint32_t kLongestPulse = 0xFFFFFFFF;
