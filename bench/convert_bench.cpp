@@ -2,7 +2,9 @@
 // second through the raw path and the WAV paths (16-bit stereo, 24-bit
 // stereo, 32-bit float stereo), each path's time against the raw one's for
 // the same samples, the ratio to merely reading the same file, and the peak
-// memory of the program, for one recording and for three merged.
+// memory of the program, for one recording and for three merged; and for
+// the 16-bit WAV, the time a CSW file of it adds, its size against the
+// WAV's, and the CSW file converted in turn.
 //
 // Usage: convert_bench [minutes (default 10)] [folder for the recordings (default /tmp)]
 
@@ -74,12 +76,14 @@ Settings bench_settings()
     return settings;
 }
 
-// Converts as the program does, progress lines discarded; returns the blocks written.
-int convert_file(const std::string& path, const std::string& image_path)
+// Converts as the program does, progress lines discarded, writing a CSW file
+// too when csw_path is not empty; returns the blocks written.
+int convert_file(const std::string& path, const std::string& image_path, const std::string& csw_path = "")
 {
     Settings settings = bench_settings();
     settings.input_names = {path.c_str()};
     settings.output_name = image_path.c_str();
+    settings.csw_name = csw_path.empty() ? nullptr : csw_path.c_str();
     FILE* null_out = std::fopen("/dev/null", "w");
     RunOutput output;
     output.progress = null_out;
@@ -144,7 +148,7 @@ struct Timing {
 };
 
 // The best of a few runs of each, as the figure least disturbed by others.
-Timing measure(const std::string& path, const std::string& image)
+Timing measure(const std::string& path, const std::string& image, const std::string& csw = "")
 {
     constexpr int kRuns = 3;
     Timing t{1e30, 1e30, 0, 0};
@@ -153,7 +157,7 @@ Timing measure(const std::string& path, const std::string& image)
         t.samples = read_only(*make_source(path.c_str(), bench_settings()), path);
         t.read_seconds = std::min(t.read_seconds, cpu_seconds() - start);
         start = cpu_seconds();
-        t.blocks = convert_file(path, image);
+        t.blocks = convert_file(path, image, csw);
         t.convert_seconds = std::min(t.convert_seconds, cpu_seconds() - start);
     }
     return t;
@@ -201,6 +205,21 @@ int main(int argc, char** argv)
         report(kRecordings[i].label, timings[i], timings[0]);
         complete &= timings[i].blocks == static_cast<int>(block_count);
     }
+    // A CSW file of the 16-bit WAV beside the image, then converted in turn: the same blocks.
+    const std::string wav = path_of(folder, "", kRecordings[1]);
+    const std::string csw = (folder / "bench-tape.csw").string();
+    const Timing with_csw = measure(wav, image_path, csw);
+    const Timing from_csw = measure(csw, image_path);
+    const auto csw_bytes = static_cast<double>(std::filesystem::file_size(csw));
+    const auto wav_bytes = static_cast<double>(std::filesystem::file_size(wav));
+    std::printf(
+        "with -o x.csw: %s convert %7.1f M/s, time against without %5.2f; CSW file %.0f bytes, %.2f %% of the "
+        "WAV's %.0f\n",
+        kRecordings[1].label, with_csw.samples / with_csw.convert_seconds / 1e6,
+        with_csw.convert_seconds / timings[1].convert_seconds, csw_bytes, 100 * csw_bytes / wav_bytes, wav_bytes);
+    report("the CSW file converted", from_csw, timings[0]);
+    complete &= with_csw.blocks == static_cast<int>(block_count) && from_csw.blocks == static_cast<int>(block_count);
+    std::filesystem::remove(csw);
     std::printf("peak memory of the program (KiB):\n");
     for (const Recording& r : kRecordings) {
         const std::string options = r.raw ? "-f " + std::to_string(kRate) : "";

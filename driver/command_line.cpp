@@ -93,6 +93,17 @@ bool apply_channel(Settings& settings, const char* argument)
     return true;
 }
 
+// What -o may name, one of each kind, told by the name's ending in any case:
+// a CSW file's is .csw; any other name is the UEF image's.
+enum class OutputKind { kUefImage, kCsw };
+constexpr char kCswEnding[] = ".csw";
+OutputKind output_kind(const char* name)
+{
+    const size_t length = std::strlen(name);
+    const size_t ending = sizeof kCswEnding - 1;
+    return length >= ending && same_word(name + length - ending, kCswEnding) ? OutputKind::kCsw : OutputKind::kUefImage;
+}
+
 // Applies one option with its argument; false when it is a fault.
 bool apply_option(Settings& settings, char letter, const char* argument)
 {
@@ -139,7 +150,7 @@ bool apply_option(Settings& settings, char letter, const char* argument)
         settings.map_names.push_back(argument);
         return true;
     case 'o':
-        settings.output_name = argument;
+        (output_kind(argument) == OutputKind::kCsw ? settings.csw_name : settings.output_name) = argument;
         return true;
     case 's':
         if (first == 'f') {
@@ -186,13 +197,6 @@ const char* value_fault(char letter)
         return "give f, t or a bit length of 1 to 1000000 samples";
     }
 }
-// What -o may name, one of each kind, told by the name's ending. Every name
-// is a UEF image's today; a kind of its own (a .csw file, say) goes here.
-enum class OutputKind { kUefImage };
-OutputKind output_kind(const char*)
-{
-    return OutputKind::kUefImage;
-}
 
 const char* map_ending(MapForm form)
 {
@@ -223,7 +227,8 @@ std::string given_again(Given& given, char letter, const char* argument)
     if (letter == 'o') {
         const OutputKind kind = output_kind(argument);
         if (holds(given.outputs, kind))
-            return "a second image: -o names one output of each kind";
+            return std::string(kind == OutputKind::kCsw ? "a second CSW file" : "a second image") +
+                   ": -o names one output of each kind";
         given.outputs.push_back(kind);
         return "";
     }
@@ -266,7 +271,7 @@ bool is_name(const char* word)
 std::string stray_words_hint(const std::vector<const char*>& names, const Settings& settings)
 {
     std::string hint = std::string(names.front()) + " is not an option (name a recording with -i, the image with -o)";
-    if (names.size() == 2 && !settings.output_name && settings.input_names.empty())
+    if (names.size() == 2 && !settings.output_name && !settings.csw_name && settings.input_names.empty())
         hint += std::string("; to convert ") + names[0] + " into " + names[1] + ": cassora -i " + names[0] + " -o " +
                 names[1];
     return hint;
@@ -283,7 +288,7 @@ std::string version_line()
 void print_help(FILE* out)
 {
     std::fprintf(out,
-                 "\n%s -o <output filename> [-i <input filename>]... [-f <input frequency>] [-h] "
+                 "\n%s -o <output filename>... [-i <input filename>]... [-f <input frequency>] [-h] "
                  "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
                  "[-d <name or list>] [-m <map.svg, .html or .txt>]...\n\n",
                  kVersionText);
@@ -291,7 +296,8 @@ void print_help(FILE* out)
                  sound_hardware_name());
     std::fprintf(out,
                  "\n"
-                 "\t-o names the UEF image to write (required) - '-' for standard output\n"
+                 "\t-o names the UEF image to write - '-' for standard output; a name ending .csw: the whole recording "
+                 "as a CSW file (one of each, one at least)\n"
                  "\t-i names a recording - again for more recordings of one tape (default: the soundcard)\n"
                  "\t-h brings this message\n"
                  "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument (default %d)\n"
@@ -308,7 +314,8 @@ void print_help(FILE* out)
                  "\taccepts '/' in place of '-'\n"
                  "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
                  "\tworks with or without spaces between options and parameters\n"
-                 "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
+                 "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows), csw files and raw 8-bit sound "
+                 "files\n"
                  "\tif no input name is supplied, the soundcard is used\n",
                  kDefaultRawRate);
 }
@@ -381,6 +388,12 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
 
     if (line.show_version)
         return line;
+    // A CSW file is one recording played back: several of one tape have no one signal to keep.
+    if (settings.csw_name && settings.input_names.size() > 1) {
+        mark_fault(line.fault, std::string("-o ") + settings.csw_name,
+                   "a CSW file keeps one recording whole: give one -i with it");
+        status = kInvalidOption;
+    }
     if (!names.empty()) {
         line.stray_words = stray_words_hint(names, settings);
         // What the line asks for is not what it says: nothing is read.
@@ -389,7 +402,7 @@ CommandLine parse_command_line(int argc, char** argv, FILE* out)
     }
     // Listing the inputs is the one run that needs no image. A fault is
     // named whether or not the image is: it is what to mend first.
-    if (!settings.output_name && !settings.list_inputs && status == kRun)
+    if (!settings.output_name && !settings.csw_name && !settings.list_inputs && status == kRun)
         status = kShowHelp;
 
     if (status == kInvalidOption)

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "csw/csw_file.h"
 #include "driver/command_line.h"
 #include "driver/input_kind.h"
 #include "driver/live_status.h"
@@ -118,6 +119,41 @@ void announce_partial(const ImageFile& image, const RunOutput& output)
         std::fprintf(output.notes, "Writing the image to %s until the run ends.\n", image.partial().c_str());
 }
 
+// The same for the CSW file, whose name a user looks for after a run killed outright.
+void announce_csw_partial(const CswFile& csw, const RunOutput& output)
+{
+    const std::string partial = csw.shortened_partial();
+    if (!partial.empty())
+        std::fprintf(output.notes,
+                     "Writing the CSW file to %s until the run ends: its name with .partial is too long.\n",
+                     partial.c_str());
+}
+
+// The result of a run whose CSW file may not or cannot be written: nothing is read.
+ConversionResult csw_refusal(const CswFile& csw)
+{
+    ConversionResult result;
+    result.status = ConversionStatus::kCswRefused;
+    result.csw.problem = csw.problem();
+    result.csw.same_input = csw.same_input();
+    result.csw.reason = csw.failure().reason();
+    return result;
+}
+
+// Closes the CSW file once the recording has ended and puts it in place; the result's CSW part.
+void finish_csw(CswFile& csw, ConversionResult& result)
+{
+    const bool finished = csw.finish();
+    result.csw.written = csw.written();
+    result.csw.pulses = csw.pulses();
+    result.csw.seconds = csw.rate() > 0 ? static_cast<double>(csw.samples()) / csw.rate() : 0;
+    if (finished)
+        return;
+    result.csw.problem = csw.problem();
+    result.csw.reason = csw.failure().reason();
+    result.csw.kept = csw.kept();
+}
+
 // Closes the image and puts it in place when it holds a block; the result's image part.
 void finish_image(ImageFile& image, ConversionResult& result)
 {
@@ -205,23 +241,36 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
 {
     ConversionResult result;
     ImageFile image;
-    // An input that cannot be opened is reported before an image that may not be written.
-    const bool image_allowed =
-        !settings.output_name || image.prepare(settings.output_name, named_files(std::span(&input, 1)));
-    if (!open_input(input, settings))
+    CswFile csw;
+    // An input that cannot be opened is reported before an output that may not be written.
+    const std::vector<const char*> inputs = named_files(std::span(&input, 1));
+    const bool image_allowed = !settings.output_name || image.prepare(settings.output_name, inputs);
+    const bool csw_allowed = !settings.csw_name || csw.prepare(settings.csw_name, inputs);
+    if (!open_input(input, settings)) {
+        csw.discard();
         return not_opened(input, image);
+    }
     SoundSource& source = *input.source;
-    if (!image_allowed) {
+    if (!image_allowed || !csw_allowed) {
         source.close();
-        return image_refusal(image);
+        image.discard();
+        csw.discard();
+        return image_allowed ? csw_refusal(csw) : image_refusal(image);
     }
     announce_partial(image, output);
+    announce_csw_partial(csw, output);
     const auto* card = dynamic_cast<const SoundcardSource*>(&source);
     if (card && output.status)
         output.status->announce(*card);
     if (settings.output_name && !image.open(kVersionText)) {
         source.close();
+        csw.discard();
         return image_refusal(image);
+    }
+    if (settings.csw_name && !csw.open(source.get_sample_rate())) {
+        source.close();
+        image.discard();
+        return csw_refusal(csw);
     }
     image.sync_each_block = card != nullptr;
 
@@ -232,6 +281,8 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     ProgressLines lines(settings.beep_text());
     RecordingReader reader(settings, source.get_sample_rate());
     RecordingMap* map = begin_map(result.map, input, source, settings, reader);
+    if (settings.csw_name)
+        reader.copy_samples_to([&csw](const int8_t* samples, size_t count) { csw.take(samples, count); });
     // Flushed each time a block reaches the image, so that a run killed outright leaves it readable.
     const auto note_written = [&](size_t written_before) {
         if (!settings.output_name || result.report.blocks_written == written_before)
@@ -283,6 +334,8 @@ ConversionResult convert_one(RunInput& input, const Settings& settings, const Ru
     end_map(result, settings);
     if (settings.output_name)
         finish_image(image, result);
+    if (settings.csw_name)
+        finish_csw(csw, result);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "map/recording_map.h"
 #include "platform/failure.h"
 #include "tape/tape_report.h"
+#include "uef/image_target.h"
 
 // How a conversion ended, for the driver to turn into its exit code and error lines.
 
@@ -18,8 +20,20 @@ enum class ConversionStatus {
     kImageNotCreated,   // the image could not be created: reason
     kImageWriteFailed,  // writing or finishing the image failed: reason
     kImageNotReplaced,  // the image was written but could not take its name: reason
+    kCswRefused,        // the CSW file may not or cannot be written: csw says why; nothing was read
     kCaptureFailed,     // the sound card stopped delivering: message
     kInterrupted,       // a file input stopped by a signal before its end
+};
+
+// The CSW file of the recording, when one was asked for.
+struct CswOutcome {
+    bool written = false;                        // it is in place
+    ImageProblem problem = ImageProblem::kNone;  // what went wrong
+    const char* same_input = nullptr;            // with kIsTheInput: the input its name leads to
+    std::string reason;                          // the system's reason behind a failure
+    std::string kept;                            // the file holding it whole when it could not take its name
+    uint64_t pulses = 0;                         // written
+    double seconds = 0;                          // of recording
 };
 
 struct ConversionResult {
@@ -33,4 +47,5 @@ struct ConversionResult {
     TapeReport report;  // what came through
     RemedyFacts facts;  // what the last recording read was, for a remedy when nothing came through
     RunMap map;         // with settings.map_name: where every block lies, for the map
+    CswOutcome csw;     // with settings.csw_name
 };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sources/csw_file_source.h"
 #include "sources/raw_file_source.h"
 #include "sources/recording_kind.h"
 #include "sources/refused_source.h"
@@ -30,6 +31,8 @@ InputKind kind_of(RecordingKind kind)
         return InputKind::kVoc;
     if (kind == RecordingKind::kWav)
         return InputKind::kWav;
+    if (kind == RecordingKind::kCsw)
+        return InputKind::kCsw;
     if (read_through_sndfile(kind))
         return InputKind::kSndfile;
     return InputKind::kRaw;
@@ -66,10 +69,12 @@ std::unique_ptr<SoundSource> told_by_its_head(FILE* file, const char* name, cons
     if (kind == RecordingKind::kUnknown && !standard_input)
         kind = kind_from_name(name);
     const InputKind input = kind_of(kind);
-    if (input == InputKind::kWav || input == InputKind::kRaw) {
+    if (input == InputKind::kWav || input == InputKind::kCsw || input == InputKind::kRaw) {
         std::unique_ptr<BlockFileSource> source;
         if (input == InputKind::kWav)
             source = std::make_unique<WavFileSource>(settings.channel);
+        else if (input == InputKind::kCsw)
+            source = std::make_unique<CswFileSource>();
         else
             source = std::make_unique<RawFileSource>(settings.raw_rate, settings.raw_signed);
         if (!standard_input)
@@ -109,6 +114,8 @@ std::unique_ptr<SoundSource> make_source(const char* name, const Settings& setti
         return std::make_unique<WavFileSource>(settings.channel);
     case InputKind::kSndfile:
         return std::make_unique<SndfileSource>(kind, settings.channel);
+    case InputKind::kCsw:
+        return std::make_unique<CswFileSource>();
     default:
         return std::make_unique<RawFileSource>(settings.raw_rate, settings.raw_signed);
     }

@@ -72,6 +72,8 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         highest_ = std::max(highest_, level.highest);
         if (status)
             status->take(samples.data(), static_cast<uint32_t>(count), hearing());
+        if (copy_)
+            copy_(samples.data(), count);
         if (!track_) {
             // Fed a capture buffer's worth at a time, so that what is heard is known for each.
             feed(samples.data(), count);

@@ -41,6 +41,8 @@ public:
     // After read: the stretches of tape signal (carrier, or a block being
     // read) of over a second that no place lay in, in seconds from the start.
     std::vector<SignalStretch> unread_signal() const;
+    // From now on every sample read is handed to copy too, in order, as it comes.
+    void copy_samples_to(std::function<void(const int8_t* samples, size_t count)> copy) { copy_ = std::move(copy); }
 
 private:
     void feed(const int8_t* samples, size_t count);
@@ -60,4 +62,5 @@ private:
     // Where tape signal was heard, in samples, stretches closer than a moment joined; and where places lay.
     std::vector<std::pair<int64_t, int64_t>> heard_;
     std::vector<std::pair<int64_t, int64_t>> placed_;
+    std::function<void(const int8_t*, size_t)> copy_;
 };

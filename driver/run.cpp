@@ -90,6 +90,49 @@ int image_failed(const ConversionResult& result, const Settings& settings)
     return kExitImageFailed;
 }
 
+// Why the CSW file could not be written or put in place; its exit code.
+int csw_failed(const CswOutcome& csw, const Settings& settings)
+{
+    const std::string name = settings.csw_name;
+    switch (csw.problem) {
+    case ImageProblem::kIsTheInput:
+        return report("will not write the CSW file " + name + " over the recording " +
+                          (csw.same_input ? csw.same_input : "") + ": they are the same file",
+                      kExitImageFailed);
+    case ImageProblem::kNotAnImage:
+        return report("will not replace " + name + ": it is not a CSW file (name a new file, or a CSW file to replace)",
+                      kExitImageFailed);
+    case ImageProblem::kCannotCreate:
+        return report("could not create output file: " + name + because(csw.reason), kExitImageFailed);
+    case ImageProblem::kWriteFailed:
+        return report("could not write output file (disk full or write error): " + name + because(csw.reason),
+                      kExitImageFailed);
+    default:  // kNotReplaced
+        report("could not replace " + name + because(csw.reason), kExitImageFailed);
+        if (!csw.kept.empty())
+            std::fprintf(stderr, "The CSW file is kept whole in %s.\n", csw.kept.c_str());
+        return kExitImageFailed;
+    }
+}
+
+// The CSW file's line once the run has ended: where it went, or why it did not; the exit code it
+// leaves of code, the run's so far (a CSW file that failed makes it that of an output that failed).
+int csw_outcome(const ConversionResult& result, const Settings& settings, int code)
+{
+    if (result.csw.problem != ImageProblem::kNone)
+        return csw_failed(result.csw, settings);
+    if (result.csw.written)
+        std::fprintf(stderr, "Wrote %s: the whole recording, %s in %llu pulses.\n", settings.csw_name,
+                     recording_position(result.csw.seconds).c_str(),
+                     static_cast<unsigned long long>(result.csw.pulses));
+    else
+        std::fprintf(stderr, "The recording gave no sample, so no CSW file was written.\n");
+    // Nothing at all written is no success.
+    if (!result.csw.written && !settings.output_name && code == kExitSuccess)
+        return kExitNoBlock;
+    return code;
+}
+
 // What the run read, once it ran to its end (or was stopped, or the sound card failed).
 int tape_outcome(const ConversionResult& result, const Settings& settings)
 {
@@ -99,6 +142,14 @@ int tape_outcome(const ConversionResult& result, const Settings& settings)
     else if (result.status == ConversionStatus::kInterrupted)
         code = kExitInterrupted;
 
+    // With no image asked for, the blocks read are told but decide nothing: the CSW file keeps the recording.
+    if (!settings.output_name) {
+        if (result.blocks_written == 0)
+            std::fprintf(stderr, "No tape block was read whole from %s.\n", input_words(settings).c_str());
+        else
+            result.report.print(stderr, nullptr);
+        return code;
+    }
     if (result.blocks_written == 0) {
         if (code != kExitSuccess) {
             std::fputs(result.report.blocks_read_whole > 0
@@ -178,13 +229,20 @@ int run_program(int argc, char** argv)
     case ConversionStatus::kImageIsInput:
     case ConversionStatus::kImageNotAnImage:
     case ConversionStatus::kImageNotCreated:
+        return image_failed(result, settings);
     case ConversionStatus::kImageWriteFailed:
     case ConversionStatus::kImageNotReplaced:
-        return image_failed(result, settings);
+        // The recording was read: its CSW file is told of too.
+        return settings.csw_name ? csw_outcome(result, settings, image_failed(result, settings))
+                                 : image_failed(result, settings);
+    case ConversionStatus::kCswRefused:
+        return csw_failed(result.csw, settings);
     default:
         break;
     }
     int code = tape_outcome(result, settings);
+    if (settings.csw_name)
+        code = csw_outcome(result, settings, code);
     // The run read samples: the map shows what was heard, most of all when nothing came through.
     if (settings.draws_map() && !write_maps(settings, result.map, stderr) && code == kExitSuccess)
         code = kExitImageFailed;

@@ -14,7 +14,8 @@ constexpr int32_t kDefaultRawRate = 22050;
 struct Settings {
     // Every recording named, in order: recordings of one tape. None: capture from the sound card.
     std::vector<const char*> input_names;
-    const char* output_name = nullptr;  // the command-line word itself
+    const char* output_name = nullptr;  // the UEF image: the command-line word itself; null: none
+    const char* csw_name = nullptr;     // -o name.csw: the recording kept whole as a CSW file; null: none
     bool list_inputs = false;           // -d list: list the sound inputs instead of converting
 
     bool every_measure = true;                    // -l a: the peak, sign and filtered measures side by side

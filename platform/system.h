@@ -67,5 +67,8 @@ int write_refusal(const char* path);
 size_t longest_file_name(const char* folder);
 // Closes a descriptor that create_new_file gave.
 void close_file(int fd);
+// A binary stdio stream for writing to fd, which then belongs to the stream
+// (fclose closes it); null, with errno set and fd still open, on failure.
+FILE* stream_on_file(int fd);
 // Asks the system to put what it holds of fd on the disk; false on failure.
 bool sync_file(int fd);

@@ -176,6 +176,11 @@ void close_file(int fd)
     close(fd);
 }
 
+FILE* stream_on_file(int fd)
+{
+    return fdopen(fd, "wb");
+}
+
 bool sync_file(int fd)
 {
     return fsync(fd) == 0;

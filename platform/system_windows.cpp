@@ -177,6 +177,11 @@ void close_file(int fd)
     _close(fd);
 }
 
+FILE* stream_on_file(int fd)
+{
+    return _fdopen(fd, "wb");
+}
+
 bool sync_file(int fd)
 {
     return _commit(fd) == 0;

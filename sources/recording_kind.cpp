@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "csw/csw_format.h"
 #include "platform/system.h"
 #include "uef/uef_file.h"
 #include "uef/uef_image.h"
@@ -121,6 +122,8 @@ RecordingKind kind_from_head(const uint8_t* head, size_t size)
         return RecordingKind::kAiff;
     if (starts_with(head, size, "OggS"))
         return RecordingKind::kOgg;
+    if (begins_as_csw(head, size))
+        return RecordingKind::kCsw;
     if (id3_tag_length(head, size) != 0 || begins_as_mpeg(head, size))
         return RecordingKind::kMp3;
     if (size >= sizeof kUefMagic && std::memcmp(head, kUefMagic, sizeof kUefMagic) == 0)
@@ -190,6 +193,8 @@ const char* kind_name(RecordingKind kind)
         return "MP3";
     case RecordingKind::kVoc:
         return "VOC";
+    case RecordingKind::kCsw:
+        return "CSW";
     case RecordingKind::kUefImage:
         return "UEF tape image";
     case RecordingKind::kGzip:

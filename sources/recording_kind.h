@@ -13,6 +13,7 @@ enum class RecordingKind {
     kAiff,  // AIFF or AIFC
     kOgg,   // Vorbis, Opus or whatever else an Ogg stream holds
     kMp3,   // MPEG audio, with or without an ID3 tag before it
+    kCsw,   // a Compressed Square Wave file, known by its signature alone
     kVoc,   // by its name only: not read yet
     kUefImage,
     kGzip,  // gzip-compressed, but not a UEF image

@@ -31,5 +31,5 @@ bool sndfile_available()
 
 std::string formats_read()
 {
-    return "WAV recordings and raw 8-bit samples (not FLAC, AIFF, Ogg or MP3: save those as WAV)";
+    return "WAV recordings, CSW files and raw 8-bit samples (not FLAC, AIFF, Ogg or MP3: save those as WAV)";
 }

@@ -158,5 +158,5 @@ bool sndfile_available()
 std::string formats_read()
 {
     return std::string("WAV, FLAC, AIFF, Ogg (Vorbis, Opus) and MP3 recordings (all but WAV through ") +
-           sf_version_string() + "), and raw 8-bit samples";
+           sf_version_string() + "), CSW files and raw 8-bit samples";
 }

@@ -149,7 +149,8 @@ void TapeReport::print(FILE* out, const char* image_name) const
 {
     const std::vector<Incomplete> files = incomplete_files();
     const std::string from = recordings > 1 ? " from " + std::to_string(recordings) + " recordings" : "";
-    std::fprintf(out, "Wrote %s%s: %s in %s", image_name, from.c_str(), counted(copies.size(), "file", "files").c_str(),
+    const std::string head = image_name ? std::string("Wrote ") + image_name : std::string("Read");
+    std::fprintf(out, "%s%s: %s in %s", head.c_str(), from.c_str(), counted(copies.size(), "file", "files").c_str(),
                  counted(blocks_written, "block", "blocks").c_str());
     if (!incomplete())
         std::fputs("; every file came through whole.\n", out);

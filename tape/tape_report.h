@@ -109,8 +109,9 @@ struct TapeReport {
     std::vector<std::string> incomplete_names() const;
     // The missing blocks whose stretch the report gives ("between X and Y"), in its order.
     std::vector<MissingBlock> missing_blocks() const;
-    // The closing report for the image image_name: what it holds, every
-    // incomplete file, and where its damaged blocks lie.
+    // The closing report for the image image_name (null: none was written, the
+    // blocks only read): what it holds, every incomplete file, and where its
+    // damaged blocks lie.
     void print(FILE* out, const char* image_name) const;
     // A line for each stretch of tape signal that gave no block.
     void print_unread_signal(FILE* out) const;

@@ -16,14 +16,15 @@ namespace {
 
 // The help, byte for byte; the sound hardware line names this build's.
 const std::string kHelp =
-    "\nCassora 0.3a -o <output filename> [-i <input filename>]... [-f <input frequency>] [-h] "
+    "\nCassora 0.3a -o <output filename>... [-i <input filename>]... [-f <input frequency>] [-h] "
     "[-t <u or s>] [-s <t, f or |nn|>] [-l <a, p, s or f>] [-b] [-e <b or l>] [-c <l, r, m or 1-8>] "
     "[-d <name or list>] [-m <map.svg, .html or .txt>]...\n\n"
     "Converts sound files or soundcard input to UEF tape images.\n" +
     std::string(sound_hardware_name()) +
     " sound hardware will be used\n"
     "\n"
-    "\t-o names the UEF image to write (required) - '-' for standard output\n"
+    "\t-o names the UEF image to write - '-' for standard output; a name ending .csw: the whole recording as a CSW "
+    "file (one of each, one at least)\n"
     "\t-i names a recording - again for more recordings of one tape (default: the soundcard)\n"
     "\t-h brings this message\n"
     "\t-f is for raw sound files - takes decimal or hexadecimal (0x) argument (default 22050)\n"
@@ -40,7 +41,7 @@ const std::string kHelp =
     "\taccepts '/' in place of '-'\n"
     "\t(where paths begin with '/', a word that names a file or holds another '/' is a path)\n"
     "\tworks with or without spaces between options and parameters\n"
-    "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows) and raw 8-bit sound files\n"
+    "\treads wav, flac, aiff, ogg and mp3 recordings (wav only on Windows), csw files and raw 8-bit sound files\n"
     "\tif no input name is supplied, the soundcard is used\n";
 
 enum class Src { Raw, Wav, Voc, Sndfile, Card };
@@ -51,6 +52,7 @@ struct Expect {
     const char* input = nullptr;
     std::vector<std::string> inputs = {};  // every recording, when more than input
     const char* output = "x.uef";
+    const char* csw = nullptr;  // -o name.csw
     Src source = Src::Card;
     int32_t rate = 22050;
     bool is_signed = false;
@@ -227,11 +229,29 @@ const Case kCases[] = {
     {"-d a name then list: fault",
      {"-o", "x.uef", "-d", "2", "-d", "list"},
      with({.status = kInvalidOption, .device = "2"})},
-    // -o once for each kind of output: every name is an image's today, whatever its ending.
+    // -o once for each kind of output, told by the name's ending: a CSW file's is .csw, in any case.
     {"-o twice: fault", {"-o", "a.uef", "-o", "b.uef"}, with({.status = kInvalidOption, .output = "a.uef"})},
-    {"-o twice, another ending: fault",
-     {"-o", "a.uef", "/Ob.csw"},
-     with({.status = kInvalidOption, .output = "a.uef"})},
+    {"-o an image and a CSW file: both", {"-o", "a.uef", "/Ob.csw"}, with({.output = "a.uef", .csw = "b.csw"})},
+    {"-o a CSW file alone, in capitals", {"-o", "t.CSW"}, with({.output = nullptr, .csw = "t.CSW"})},
+    {"-o a CSW file first, an image of another ending",
+     {"-o", "t.csw", "-o", "t.gz"},
+     with({.output = "t.gz", .csw = "t.csw"})},
+    {"-o csw without the dot: an image", {"-o", "tape_csw"}, with({.output = "tape_csw"})},
+    {"-o two CSW files: fault",
+     {"-o", "a.csw", "-o", "b.Csw", "-o", "x.uef"},
+     with({.status = kInvalidOption, .csw = "a.csw"})},
+    // A CSW file is one recording played back.
+    {"-o a CSW file of two recordings: fault",
+     {"-o", "t.csw", "-i", "a.raw", "-i", "b.raw"},
+     with({.status = kInvalidOption,
+           .input = "a.raw",
+           .inputs = {"a.raw", "b.raw"},
+           .output = nullptr,
+           .csw = "t.csw",
+           .source = Src::Raw})},
+    {"-o a CSW file of one recording",
+     {"-o", "t.csw", "-i", "a.raw"},
+     with({.input = "a.raw", .output = nullptr, .csw = "t.csw", .source = Src::Raw})},
     {"-f twice, the same value: fault",
      {"-o", "x.uef", "-f", "8000", "-f8000"},
      with({.status = kInvalidOption, .rate = 8000})},
@@ -307,6 +327,7 @@ TEST_P(CommandLine, SetsEverySetting)
                                                               : std::vector<std::string>{};
     EXPECT_EQ(std::vector<std::string>(settings.input_names.begin(), settings.input_names.end()), inputs);
     EXPECT_STREQ(settings.output_name, e.output);
+    EXPECT_STREQ(settings.csw_name, e.csw);
     EXPECT_EQ(source_of(settings), e.source);
     EXPECT_EQ(settings.raw_rate, e.rate);
     EXPECT_EQ(settings.raw_signed, e.is_signed);

@@ -704,7 +704,7 @@ TEST(Program, LongHelpAndVersionAnywhere)
     // Asked for, the help is a success, on standard output alone.
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("\nCassora 0.3a -o <output filename> [-i <input filename>]... ", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("\nCassora 0.3a -o <output filename>... [-i <input filename>]... ", 0), 0u) << help.out;
     struct Row {
         const char* what;
         std::vector<std::string> args;

@@ -101,6 +101,10 @@ const HeadCase kHeads[] = {
      Kind::kUnknown},
     {"a bit rate index that is not allowed", mpeg_frames({0xFF, 0xFB, 0xF0, 0x64}, 417, 2), Kind::kUnknown},
     {"a frame header cut short", {0xFF, 0xFB, 0x90}, Kind::kUnknown},
+    // The signature, 0x1A, then the version (2.0).
+    {"a CSW file", bytes("Compressed Square Wave\x1A\x02\x00", 25), Kind::kCsw},
+    {"a CSW signature without its 0x1A", bytes("Compressed Square Wave\x1B\x02\x00", 25), Kind::kUnknown},
+    {"a CSW signature cut short", bytes("Compressed Square Wav"), Kind::kUnknown},
     {"a plain UEF image", bytes("UEF File!\0\x05\0", 12), Kind::kUefImage},
     {"gzip", {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0, 3}, Kind::kGzip},
     {"gzip's signature with another method", {0x1F, 0x8B, 0x07, 0x00, 0, 0, 0, 0, 0, 3}, Kind::kUnknown},
@@ -210,6 +214,7 @@ TEST(SourceForInput, ContentFirstThenName)
         Kind kind;  // for the libsndfile source: what it names; for the refused one: what it refuses
     };
     const std::vector<uint8_t> empty, zip = bytes("PK\3\4");
+    const std::vector<uint8_t> csw = bytes("Compressed Square Wave\x1A\x01\x01", 25);
     const Row rows[] = {
         {"a FLAC named raw", "t.raw", &flac, InputKind::kSndfile, Kind::kFlac},
         {"a FLAC without an extension", "t", &flac, InputKind::kSndfile, Kind::kFlac},
@@ -221,6 +226,10 @@ TEST(SourceForInput, ContentFirstThenName)
         {"an empty file without an extension: raw", "empty", &empty, InputKind::kRaw, Kind::kUnknown},
         {"a UEF image named as a recording", "tape.wav", &uef, InputKind::kRefused, Kind::kUefImage},
         {"a ZIP archive", "tape.zip", &zip, InputKind::kRefused, Kind::kZip},
+        {"a CSW file named wav", "tape.wav", &csw, InputKind::kCsw, Kind::kCsw},
+        {"a CSW file without an extension", "tape", &csw, InputKind::kCsw, Kind::kCsw},
+        // Only its signature tells a CSW file: a name alone is raw samples.
+        {"an empty file named csw: raw", "empty.csw", &empty, InputKind::kRaw, Kind::kUnknown},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

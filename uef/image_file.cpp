@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "uef/uef_image.h"
 
 ImageFile::~ImageFile()
 {
@@ -12,7 +13,7 @@ ImageFile::~ImageFile()
 
 bool ImageFile::prepare(const char* name, const std::vector<const char*>& inputs)
 {
-    target_ = open_image_target(name, inputs);
+    target_ = open_image_target(name, inputs, is_uef_image);
     switch (target_.problem) {
     case TargetProblem::kNone:
         return true;

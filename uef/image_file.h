@@ -11,16 +11,6 @@
 // pushed out as it is written, and the image put in place once it holds a
 // block, or given up.
 
-// What went wrong with the image.
-enum class ImageProblem {
-    kNone,
-    kIsTheInput,    // the name leads to an input: same_input
-    kNotAnImage,    // the name holds a file that is not an image
-    kCannotCreate,  // the file could not be created: failure
-    kWriteFailed,   // writing or finishing the image failed: failure
-    kNotReplaced,   // the image was written but could not take its name: failure
-};
-
 class ImageFile {
 public:
     ImageFile() = default;

@@ -8,7 +8,6 @@
 
 #include "platform/system.h"
 #include "sources/standard_streams.h"
-#include "uef/uef_image.h"
 
 namespace fs = std::filesystem;
 
@@ -16,11 +15,11 @@ namespace {
 // Enough tries for any number of runs killed over the same image.
 constexpr int kMaxPartialNames = 1000;
 
-// An existing regular file may be replaced only when it holds nothing or an image.
-bool replaceable(const std::string& path)
+// An existing regular file may be replaced only when it holds nothing or an output of the kind.
+bool replaceable(const std::string& path, OutputKindTest of_its_kind)
 {
     std::error_code ec;
-    return fs::file_size(path, ec) == 0 || is_uef_image(path);
+    return fs::file_size(path, ec) == 0 || of_its_kind(path);
 }
 
 ImageTarget cannot_create(ImageTarget target, Failure failure)
@@ -111,7 +110,7 @@ ImageTarget create_partial(ImageTarget target)
 }
 }  // namespace
 
-ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs)
+ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs, OutputKindTest of_its_kind)
 {
     ImageTarget target;
     target.name = name;
@@ -137,7 +136,7 @@ ImageTarget open_image_target(const char* name, const std::vector<const char*>& 
     if (fs::exists(status) && !fs::is_regular_file(status))
         return target;  // a device or a FIFO: nothing to keep, and no name to replace
     if (fs::is_regular_file(status)) {
-        if (!replaceable(name)) {
+        if (!replaceable(name, of_its_kind)) {
             target.problem = TargetProblem::kNotAnImage;
             return target;
         }

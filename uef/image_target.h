@@ -16,11 +16,12 @@
 // ".partial", no longer than the image's name, and named at the start of the
 // run (announce_partial). Devices and FIFOs are written in place, and so is
 // standard output ("-" or /dev/stdout): whatever it leads to is the caller's.
+// Every file the program writes of a run (the image, a CSW file) goes so.
 
 enum class TargetProblem {
     kNone,
     kIsTheInput,    // the image's name leads to the input itself
-    kNotAnImage,    // an existing file that is neither empty nor an image
+    kNotAnImage,    // an existing file that is neither empty nor of the output's kind
     kCannotCreate,  // the file the image is written to cannot be created
 };
 
@@ -39,9 +40,23 @@ struct ImageTarget {
     std::vector<std::string> leftovers;
 };
 
+// What went wrong with an output of the run, from its target to its last write.
+enum class ImageProblem {
+    kNone,
+    kIsTheInput,    // the name leads to an input: same_input
+    kNotAnImage,    // the name holds a file that is not of the output's kind
+    kCannotCreate,  // the file could not be created: failure
+    kWriteFailed,   // writing or finishing the output failed: failure
+    kNotReplaced,   // the output was written but could not take its name: failure
+};
+
+// True when the file at path is of an output's kind (a UEF image, a CSW file), which a run may replace.
+using OutputKindTest = bool (*)(const std::string& path);
+
 // Checks name against the inputs (none for live capture) and against what is
-// there already, and creates the file the image is written to.
-ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs);
+// there already (which may be replaced only when it is empty or of_its_kind
+// says it is of the output's kind), and creates the file the output is written to.
+ImageTarget open_image_target(const char* name, const std::vector<const char*>& inputs, OutputKindTest of_its_kind);
 // Gives up the target: the partial file is closed and goes, whatever was at the image's name stays.
 void discard_image_target(ImageTarget& target);
 // Puts the written image in place of whatever had its name; false, with the failure, when that fails.
