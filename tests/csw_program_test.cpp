@@ -129,10 +129,11 @@ Csw read_csw(const std::string& path)
 }
 
 // The line the program writes of the CSW file at path, from what the file holds.
-std::string csw_line(const std::string& path)
+// The line naming the CSW file at path, named shown as the command line named it.
+std::string csw_line(const std::string& path, const std::string& named)
 {
     const Csw csw = read_csw(path);
-    return "Wrote " + path + ": the whole recording, " +
+    return "Wrote " + named + ": the whole recording, " +
            recording_position(static_cast<double>(csw.samples) / csw.rate) + " in " +
            std::to_string(csw.pulses.size()) + " pulses.\n";
 }
@@ -271,7 +272,7 @@ TEST_P(CswRoundTrip, GivesTheImageOfItsRecording)
         run_cassora(input_args(recording, r, true) + std::vector<std::string>{"-o", image, "-o", csw});
     ASSERT_EQ(both.exit_code, 0) << both.err;
     EXPECT_EQ(both.out, alone.out);
-    EXPECT_EQ(both.err, alone.err + csw_line(csw));
+    EXPECT_EQ(both.err, alone.err + csw_line(csw, csw));
     EXPECT_EQ(decompressed(image), alone_image);
     EXPECT_EQ(image_blocks(image).size(), 3u);
     std::vector<std::string> left;
@@ -619,7 +620,7 @@ TEST_P(CswRules, AsTheImages)
     std::string err = in_dir(r.err, dir.root());
     const size_t at = err.find("$CSW");
     if (at != std::string::npos)
-        err.replace(at, 4, csw_line(csw));
+        err.replace(at, 4, csw_line(csw, in_dir("$DIR/t.csw", dir.root())));
     EXPECT_EQ(run.err, err);
     switch (r.csw) {
     case Left::Nothing:
