@@ -44,9 +44,8 @@ void SlowReader::start_frame(int64_t start)
         low_[b] = high_[b] = 0;
 }
 
-void SlowReader::take_into_frame(int64_t length, int64_t end, Tone tone)
+void SlowReader::take_into_frame(int64_t length, double middle, Tone tone)
 {
-    const double middle = static_cast<double>(end) - static_cast<double>(length) / 2;
     const auto bit = static_cast<int>((middle - static_cast<double>(frame_start_)) / (kCellsPerSlowBit * cell_));
     if (bit < 0 || bit >= kFrameBits)
         return;
@@ -94,7 +93,7 @@ void SlowReader::take_cycle(int64_t length, int64_t end, int32_t bit_period)
         case State::kInFrame: {
             const double middle = static_cast<double>(end) - static_cast<double>(length) / 2;
             if (middle - static_cast<double>(frame_start_) < kFrameBits * kCellsPerSlowBit * cell_) {
-                take_into_frame(length, end, tone);
+                take_into_frame(length, middle, tone);
                 return;
             }
             frame_done();

@@ -41,7 +41,8 @@ private:
 
     Tone tone_of(int64_t length) const;
     void start_frame(int64_t start);
-    void take_into_frame(int64_t length, int64_t end, Tone tone);
+    // A cycle of length samples whose middle lies at middle, into the bit of the frame it falls in.
+    void take_into_frame(int64_t length, double middle, Tone tone);
     void frame_done();
     void end_reading();
     bool reading() const { return !bytes_.empty(); }

@@ -77,14 +77,14 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
         if (!track_) {
             // Fed a capture buffer's worth at a time, so that what is heard is known for each.
             feed(samples.data(), count);
-            note_heard(samples.data(), count);
+            note_heard(level, count);
         } else {
             // Fed a tenth of a second at most at a time, so that what is heard is known for each.
             for (size_t done = 0; done < count;) {
                 const size_t part = std::min(count - done, track_->room());
                 feed(samples.data() + done, part);
                 track_->take(samples.data() + done, part, hears_tape());
-                note_heard(samples.data() + done, part);
+                note_heard(input_level(samples.data() + done, static_cast<uint32_t>(part)), part);
                 done += part;
             }
         }
@@ -102,12 +102,11 @@ void RecordingReader::read(SoundSource& source, LiveStatus* status, const std::f
     hand_on(take, true);
 }
 
-void RecordingReader::note_heard(const int8_t* samples, size_t count)
+void RecordingReader::note_heard(const InputLevel& level, size_t count)
 {
     const int64_t start = samples_read_;
     samples_read_ += static_cast<int64_t>(count);
     // A measure's frames stand still through silence, which brings it no cycle: silence is never signal.
-    const InputLevel level = input_level(samples, static_cast<uint32_t>(count));
     if (count == 0 || level.highest - level.lowest < 2 * kSilentBelow || !hears_tape())
         return;
     // Signal broken by less than half a second is one stretch: a drop of the tone, a gap between blocks.

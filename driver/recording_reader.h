@@ -9,6 +9,7 @@
 #include "driver/live_status.h"
 #include "driver/settings.h"
 #include "map/signal_track.h"
+#include "sources/input_level.h"
 #include "sources/sound_source.h"
 #include "tape/tape_places.h"
 
@@ -53,7 +54,8 @@ private:
     std::vector<std::unique_ptr<Decoder>> decoders_;
     int lowest_ = 127;    // the lowest sample read
     int highest_ = -128;  // the highest
-    void note_heard(const int8_t* samples, size_t count);
+    // count samples more were read, at level: tape signal when some measure hears it.
+    void note_heard(const InputLevel& level, size_t count);
 
     PlaceGatherer places_;
     SignalTrack* track_ = nullptr;

@@ -159,13 +159,8 @@ void TapeAssembler::tell_report()
                 break;
             }
         }
-        if (!any_copy) {
-            bool noted = false;
-            for (const UnwrittenFile& f : report_.unwritten)
-                noted = noted || f.name == *d.header_name;
-            if (!noted)
-                report_.unwritten.push_back({*d.header_name});
-        }
+        if (!any_copy && !report_.is_unwritten(*d.header_name))
+            report_.unwritten.push_back({*d.header_name});
     }
     report_.damaged.clear();
     for (const Damaged& d : damaged_) {

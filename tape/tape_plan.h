@@ -59,8 +59,6 @@ public:
     // The copy the tape is in now, and the block last placed there; -1: none yet.
     int cursor_copy() const { return cursor_copy_; }
     int32_t cursor_number() const { return cursor_number_; }
-    // The copy and number block was kept at; only after place kept it.
-    int kept_copy() const { return cursor_copy_; }
 
 private:
     bool continues_cursor_copy(const PlannedBlock& block) const;

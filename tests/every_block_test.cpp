@@ -17,20 +17,12 @@ namespace {
 
 using Blocks = std::vector<synth::Block>;
 
-std::vector<uint8_t> data_of(size_t length, int step)
-{
-    std::vector<uint8_t> data(length);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i * static_cast<size_t>(step) + 3);
-    return data;
-}
-
 // GAME 00 to 03 (0 to 3), INTRO 00 and 01 (4, 5), DATA 00 and 01 (6, 7).
 Blocks three_files()
 {
-    return synth::layout_tape({{"GAME", 0x1900, 0x1900, data_of(900, 7)},
-                               {"INTRO", 0x0E00, 0x0E00, data_of(400, 5)},
-                               {"DATA", 0x3000, 0x3000, data_of(300, 3)}});
+    return synth::layout_tape({{"GAME", 0x1900, 0x1900, stepped_data(900, 7)},
+                               {"INTRO", 0x0E00, 0x0E00, stepped_data(400, 5)},
+                               {"DATA", 0x3000, 0x3000, stepped_data(300, 3)}});
 }
 
 // The recording of the tape's blocks in the order played.

@@ -27,19 +27,11 @@ std::vector<uint8_t> raw_of(const Blocks& blocks)
     return TestTape{blocks, small_tape().signal}.raw();
 }
 
-std::vector<uint8_t> data_of(size_t length, int step)
-{
-    std::vector<uint8_t> data(length);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i * static_cast<size_t>(step));
-    return data;
-}
-
 // GAME 00, 01, 01 again, 02 damaged and 02 again; INTRO 00, 02 (01 left out).
 Blocks tape_of_states()
 {
-    const Blocks files =
-        synth::layout_tape({{"GAME", 0x1900, 0x1900, data_of(600, 7)}, {"INTRO", 0x1900, 0x1900, data_of(600, 11)}});
+    const Blocks files = synth::layout_tape(
+        {{"GAME", 0x1900, 0x1900, stepped_data(600, 7)}, {"INTRO", 0x1900, 0x1900, stepped_data(600, 11)}});
     Blocks tape = {files[0], files[1], files[1], files[2], files[2], files[3], files[5]};
     tape[3].bytes.at(40) ^= 0x10;
     return tape;
@@ -316,7 +308,7 @@ TEST(Map, AMapThatCannotBeWrittenIsNamedAndTheRunsCodeStands)
 
 TEST(Map, NamesFromTheTapeAreShownAsProgressLinesShowThemAndEscaped)
 {
-    const Blocks tape = synth::layout_tape({{"A<&\x01\"B", 0x1900, 0x1900, data_of(20, 3)}});
+    const Blocks tape = synth::layout_tape({{"A<&\x01\"B", 0x1900, 0x1900, stepped_data(20, 3)}});
     for (const char* map : {"map.svg", "map.txt"}) {
         TempDir dir;
         const ProgramRun run = convert(dir, {tape}, map);

@@ -24,20 +24,12 @@ using Blocks = std::vector<synth::Block>;
 const std::vector<uint8_t> kAt300 = {0x2C, 0x01};   // 300, low byte first
 const std::vector<uint8_t> kAt1200 = {0xB0, 0x04};  // 1200
 
-std::vector<uint8_t> data_of(size_t length, int step)
-{
-    std::vector<uint8_t> data(length);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i * static_cast<size_t>(step) + 1);
-    return data;
-}
-
 // FAST (one block), SLOW (two: 00 of 256 data bytes, 01 of 40), LATE (one).
 Blocks three_files()
 {
-    return synth::layout_tape({{"FAST", 0x1900, 0x1900, data_of(100, 7)},
-                               {"SLOW", 0x0E00, 0x0E00, data_of(296, 5)},
-                               {"LATE", 0x3000, 0x3000, data_of(60, 3)}});
+    return synth::layout_tape({{"FAST", 0x1900, 0x1900, stepped_data(100, 7)},
+                               {"SLOW", 0x0E00, 0x0E00, stepped_data(296, 5)},
+                               {"LATE", 0x3000, 0x3000, stepped_data(60, 3)}});
 }
 
 // The encoding chunks and tape blocks of the image, in order: what says how each block plays.

@@ -38,6 +38,14 @@ std::vector<uint8_t> TestTape::wav(synth::WavOptions wav) const
     return synth::to_wav_bytes(this->wave(), wav);
 }
 
+std::vector<uint8_t> stepped_data(size_t length, int step)
+{
+    std::vector<uint8_t> data(length);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * static_cast<size_t>(step));
+    return data;
+}
+
 TestTape small_tape(int rate)
 {
     std::vector<uint8_t> data(300);

@@ -29,6 +29,8 @@ struct TestTape {
     std::vector<uint8_t> wav(synth::WavOptions wav = {}) const;
 };
 
+// length bytes of file data, byte i holding i * step (mod 256).
+std::vector<uint8_t> stepped_data(size_t length, int step);
 // Two files at rate, for runs of the built program: FAULT (two blocks), then
 // NEXT (one), in cycles that both the peak and the sign measurer read.
 TestTape small_tape(int rate = 22050);
