@@ -169,5 +169,4 @@ void TapeAssembler::tell_report()
         report_.damaged.push_back(
             {p.start.seconds, d.copy, unwritten_file ? *d.header_name : std::string(), p.start.recording});
     }
-    report_.last_end = places_.empty() ? RecordingPlace{} : places_.back().end;
 }

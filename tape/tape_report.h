@@ -86,7 +86,6 @@ struct TapeReport {
     std::vector<DamagedBlock> damaged;     // every damaged block, in tape order
     size_t blocks_written = 0;
     size_t blocks_read_whole = 0;  // written or read again
-    RecordingPlace last_end;       // where the last place seen ended
     // When the image was merged from several recordings:
     size_t recordings = 1;
     std::vector<SoleReading> sole;            // in tape order
